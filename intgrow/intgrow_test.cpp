@@ -1,0 +1,63 @@
+#include "proc.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char *full_output = "Adding values 1 9 3 1\n1, 9, 3, 1\n";
+
+TEST(Intgrow, PrintsTheAnnouncementAndTheValues)
+{
+	proc_result r = proc_run({{INTGROW}});
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.out, full_output);
+	EXPECT_EQ(r.err, "");
+}
+
+struct failure_case {
+	long nth;
+	const char *out;
+	const char *err;
+	const char *status;
+};
+
+class IntgrowAllocFailure : public testing::TestWithParam<failure_case> {};
+
+// Each allocation the run makes, failed in turn: never a partial line with
+// status 0, and nothing left allocated on the way out.
+TEST_P(IntgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
+{
+	const failure_case &c = GetParam();
+	proc_spec spec{{INTGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(c.nth)}};
+	proc_result r = proc_run(under_valgrind(spec));
+	EXPECT_EQ(status_text(r.status), c.status);
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, IntgrowAllocFailure,
+	testing::Values(failure_case{1, "", "dia_creat: malloc error\n", "exit 1"},
+		failure_case{2, "Adding values 1 9 3 1\n", "dia_add: malloc error\n", "exit 1"},
+		failure_case{3, "Adding values 1 9 3 1\n", "dia_add: realloc error\n", "exit 1"},
+		failure_case{4, "Adding values 1 9 3 1\n", "dia_add: realloc error\n", "exit 1"},
+		failure_case{5, full_output, "", "exit 0"}));
+
+TEST(Intgrow, FailsLoudlyWhenStdoutIsFull)
+{
+	proc_spec spec{{INTGROW}};
+	spec.stdout_file = "/dev/full";
+	proc_result r = proc_run(spec);
+	EXPECT_EQ(status_text(r.status), "exit 1");
+	EXPECT_EQ(r.err, "intgrow: write error: No space left on device\n");
+}
+
+TEST(Intgrow, FailsLoudlyWhenStdoutIsClosed)
+{
+	proc_spec spec{{INTGROW}};
+	spec.close_stdout = true;
+	proc_result r = proc_run(spec);
+	EXPECT_EQ(status_text(r.status), "exit 1");
+	EXPECT_EQ(r.err, "intgrow: write error: Bad file descriptor\n");
+}
+
+} // namespace

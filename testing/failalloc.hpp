@@ -1,0 +1,13 @@
+#ifndef TESTING_FAILALLOC_HPP
+#define TESTING_FAILALLOC_HPP
+
+// Linked with -Wl,--wrap for malloc, calloc, realloc and strdup, so that only
+// the calls made by the code under test are counted and failed. A program
+// built with it reads FAILALLOC_NTH from its environment at the first call.
+
+/// Fails the nth allocation call from now on (1 is the next); 0 fails none.
+void failalloc_arm(long nth);
+/// Allocation calls counted since the last arm.
+long failalloc_count();
+
+#endif

@@ -1,0 +1,122 @@
+#include "proc.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+struct pipes {
+	int out[2];
+	int err[2];
+};
+
+// Child side: stdin from /dev/null, stdout and stderr onto the pipes.
+void wire_child(const pipes &p, const proc_spec *spec)
+{
+	int in = open("/dev/null", O_RDONLY);
+	(void)dup2(in, 0);
+	(void)dup2(p.out[1], 1);
+	(void)dup2(p.err[1], 2);
+	if (spec && !spec->stdout_file.empty()) {
+		int fd = open(spec->stdout_file.c_str(), O_WRONLY);
+		(void)dup2(fd, 1);
+	}
+	if (spec && spec->close_stdout)
+		(void)close(1);
+}
+
+void drain(const pipes &p, proc_result &r)
+{
+	(void)close(p.out[1]);
+	(void)close(p.err[1]);
+	pollfd fds[2] = {{p.out[0], POLLIN, 0}, {p.err[0], POLLIN, 0}};
+	std::string *sinks[2] = {&r.out, &r.err};
+	int open_fds = 2;
+	while (open_fds > 0) {
+		if (poll(fds, 2, -1) < 0 && errno != EINTR)
+			break;
+		for (int i = 0; i < 2; i++) {
+			if (fds[i].fd < 0 || fds[i].revents == 0)
+				continue;
+			char buf[4096];
+			ssize_t n = read(fds[i].fd, buf, sizeof buf);
+			if (n > 0) {
+				sinks[i]->append(buf, static_cast<std::size_t>(n));
+				continue;
+			}
+			(void)close(fds[i].fd);
+			fds[i].fd = -1;
+			open_fds--;
+		}
+	}
+}
+
+template <typename Child> proc_result run_child(Child child)
+{
+	pipes p;
+	proc_result r;
+	if (pipe2(p.out, O_CLOEXEC) != 0 || pipe2(p.err, O_CLOEXEC) != 0)
+		return r;
+	pid_t pid = fork();
+	if (pid == 0)
+		child(p);
+	drain(p, r);
+	while (waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
+	}
+	return r;
+}
+
+} // namespace
+
+proc_result proc_run(const proc_spec &spec)
+{
+	std::vector<char *> argv;
+	for (const std::string &a : spec.argv)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	std::vector<char *> envp;
+	for (char **e = environ; *e; e++)
+		envp.push_back(*e);
+	for (const std::string &e : spec.env)
+		envp.push_back(const_cast<char *>(e.c_str()));
+	envp.push_back(nullptr);
+	return run_child([&](const pipes &p) {
+		wire_child(p, &spec);
+		(void)execve(argv[0], argv.data(), envp.data());
+		_exit(127);
+	});
+}
+
+proc_result proc_call(int (*fn)(void *), void *arg)
+{
+	return run_child([&](const pipes &p) {
+		wire_child(p, nullptr);
+		std::exit(fn(arg));
+	});
+}
+
+std::string status_text(int status)
+{
+	if (WIFEXITED(status))
+		return "exit " + std::to_string(WEXITSTATUS(status));
+	if (WIFSIGNALED(status))
+		return "signal " + std::to_string(WTERMSIG(status));
+	return "status " + std::to_string(status);
+}
+
+proc_spec under_valgrind(proc_spec spec)
+{
+#if defined(TESTING_VALGRIND) && !defined(TESTING_SANITIZED)
+	std::vector<std::string> words = {TESTING_VALGRIND, "-q", "--leak-check=full",
+		"--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--error-exitcode=99"};
+	words.insert(words.end(), spec.argv.begin(), spec.argv.end());
+	spec.argv = words;
+#endif
+	return spec;
+}

@@ -1,0 +1,32 @@
+#ifndef TESTING_PROC_HPP
+#define TESTING_PROC_HPP
+
+#include <string>
+#include <vector>
+
+/// How to start a child: its words, extra environment and standard output.
+struct proc_spec {
+	std::vector<std::string> argv{};
+	std::vector<std::string> env{};    ///< NAME=value entries added to ours
+	std::string stdout_file{};         ///< opened write-only for stdout if set
+	bool close_stdout = false;         ///< start with descriptor 1 closed
+};
+
+/// What a child left: its two output streams and its raw wait status.
+struct proc_result {
+	std::string out;
+	std::string err;
+	int status = -1;
+};
+
+/// Runs a program with stdin on /dev/null and waits for it; captures output.
+proc_result proc_run(const proc_spec &spec);
+/// Runs a function in a forked child the same way; the child exits with its result.
+proc_result proc_call(int (*fn)(void *), void *arg);
+/// "exit N" or "signal N", for readable assertions.
+std::string status_text(int status);
+/// The spec run under valgrind's memcheck, where this build can use it:
+/// any error or unfreed byte makes the child exit 99.
+proc_spec under_valgrind(proc_spec spec);
+
+#endif
