@@ -52,10 +52,13 @@ int dia_add(dia_array *array, int value)
 {
 	if (array == nullptr)
 		return -1;
-	if ((array->n_slots == 0 || array->n_used >= array->n_slots) && !grow(array))
+	if (array->n_used >= array->n_slots && !grow(array))
 		return 0;
-	array->vals[array->n_used] = value;
-	return ++array->n_used;
+	// The count is read once: the value store may alias it (both are int).
+	std::int32_t used = array->n_used;
+	array->vals[used] = value;
+	array->n_used = used + 1;
+	return used + 1;
 }
 
 void dia_print(const dia_array *array)
