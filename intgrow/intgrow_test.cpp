@@ -42,22 +42,17 @@ INSTANTIATE_TEST_SUITE_P(EachCall, IntgrowAllocFailure,
 		failure_case{4, "Adding values 1 9 3 1\n", "dia_add: realloc error\n", "exit 1"},
 		failure_case{5, full_output, "", "exit 0"}));
 
-TEST(Intgrow, FailsLoudlyWhenStdoutIsFull)
+class IntgrowWriteError : public testing::TestWithParam<write_case> {};
+
+TEST_P(IntgrowWriteError, EndsWithStatusOne)
 {
-	proc_spec spec{{INTGROW}};
-	spec.stdout_file = "/dev/full";
-	proc_result r = proc_run(spec);
+	proc_result r = proc_run(GetParam().spec);
 	EXPECT_EQ(status_text(r.status), "exit 1");
-	EXPECT_EQ(r.err, "intgrow: write error: No space left on device\n");
+	EXPECT_EQ(r.err, GetParam().err);
 }
 
-TEST(Intgrow, FailsLoudlyWhenStdoutIsClosed)
-{
-	proc_spec spec{{INTGROW}};
-	spec.close_stdout = true;
-	proc_result r = proc_run(spec);
-	EXPECT_EQ(status_text(r.status), "exit 1");
-	EXPECT_EQ(r.err, "intgrow: write error: Bad file descriptor\n");
-}
+INSTANTIATE_TEST_SUITE_P(Stdout, IntgrowWriteError,
+	testing::ValuesIn(stdout_failures(INTGROW, "intgrow")),
+	[](const testing::TestParamInfo<write_case> &p) { return p.param.name; });
 
 } // namespace

@@ -120,3 +120,10 @@ proc_spec under_valgrind(proc_spec spec)
 #endif
 	return spec;
 }
+
+std::vector<write_case> stdout_failures(const char *path, const std::string &name)
+{
+	std::string prefix = name + ": write error: ";
+	return {{"full", {{path}, {}, "/dev/full"}, prefix + "No space left on device\n"},
+		{"closed", {{path}, {}, {}, true}, prefix + "Bad file descriptor\n"}};
+}

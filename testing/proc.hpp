@@ -25,6 +25,15 @@ proc_result proc_run(const proc_spec &spec);
 proc_result proc_call(int (*fn)(void *), void *arg);
 /// "exit N" or "signal N", for readable assertions.
 std::string status_text(int status);
+/// A way to make a program's stdout fail, and the line it must then write.
+struct write_case {
+	const char *name;
+	proc_spec spec;
+	std::string err;
+};
+
+/// Stdout on /dev/full and stdout closed, for the program at path called name.
+std::vector<write_case> stdout_failures(const char *path, const std::string &name);
 /// The spec run under valgrind's memcheck, where this build can use it:
 /// any error or unfreed byte makes the child exit 99.
 proc_spec under_valgrind(proc_spec spec);
