@@ -74,18 +74,31 @@ template <typename Child> proc_result run_child(Child child)
 
 } // namespace
 
-proc_result proc_run(const proc_spec &spec)
+std::vector<char *> argv_of(const std::vector<std::string> &words)
 {
 	std::vector<char *> argv;
-	for (const std::string &a : spec.argv)
-		argv.push_back(const_cast<char *>(a.c_str()));
+	for (const std::string &w : words)
+		argv.push_back(const_cast<char *>(w.c_str()));
 	argv.push_back(nullptr);
+	return argv;
+}
+
+std::vector<char *> env_with(const std::vector<std::string> &extra)
+{
+	// Ours come first: getenv takes the first entry of a name.
 	std::vector<char *> envp;
+	for (const std::string &e : extra)
+		envp.push_back(const_cast<char *>(e.c_str()));
 	for (char **e = environ; *e; e++)
 		envp.push_back(*e);
-	for (const std::string &e : spec.env)
-		envp.push_back(const_cast<char *>(e.c_str()));
 	envp.push_back(nullptr);
+	return envp;
+}
+
+proc_result proc_run(const proc_spec &spec)
+{
+	std::vector<char *> argv = argv_of(spec.argv);
+	std::vector<char *> envp = env_with(spec.env);
 	return run_child([&](const pipes &p) {
 		wire_child(p, &spec);
 		(void)execve(argv[0], argv.data(), envp.data());

@@ -23,6 +23,10 @@ struct proc_result {
 proc_result proc_run(const proc_spec &spec);
 /// Runs a function in a forked child the same way; the child exits with its result.
 proc_result proc_call(int (*fn)(void *), void *arg);
+/// The words as an execve argument vector, null-terminated.
+std::vector<char *> argv_of(const std::vector<std::string> &words);
+/// Our environment behind the extra NAME=value entries, null-terminated.
+std::vector<char *> env_with(const std::vector<std::string> &extra);
 /// "exit N" or "signal N", for readable assertions.
 std::string status_text(int status);
 /// A way to make a program's stdout fail, and the line it must then write.

@@ -1,0 +1,73 @@
+#ifndef TESTING_SANDBOX_HPP
+#define TESTING_SANDBOX_HPP
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Runs a program that may detach into a daemon inside a private mount
+// namespace: a fresh tmpfs on /dev with the real null device bound into it,
+// an empty /dev/console file, and our own datagram socket at /dev/log. The
+// runner is a child subreaper, so it reaps every process the program leaves.
+
+/// How to run the program and what to change around it.
+struct sandbox_spec {
+	std::string path;                ///< program to execute
+	std::vector<std::string> argv{}; ///< its words, argv[0] first
+	std::vector<std::string> env{};  ///< NAME=value entries added to ours
+	unsigned long soft_nofile = 0;   ///< descriptor limits to set; 0 keeps them
+	unsigned long hard_nofile = 0;
+	int inherit_fd = -1;            ///< a pipe's write end passed at this number
+	bool log_socket = true;         ///< bind our socket at /dev/log
+	bool null_is_directory = false; ///< /dev/null is a directory, not the device
+	std::string loginuid{};         ///< written to /proc/self/loginuid if set
+	bool daemon_waits = false;      ///< the daemon waits to be killed after its record
+	std::vector<std::string> service{}; ///< started first, waited for at /dev/log, stopped after
+	std::string read_back{};        ///< a file whose content is returned, such as a log
+};
+
+/// A datagram that reached /dev/log and the process that sent it.
+struct sandbox_record {
+	std::string text;
+	pid_t pid;
+};
+
+/// A process the run left, with its raw wait status.
+struct sandbox_exit {
+	pid_t pid;
+	int status;
+};
+
+/// What the run left behind.
+struct sandbox_result {
+	std::string skipped{};  ///< why no namespace could be made; empty when it ran
+	std::string out{};      ///< the starting process's stdout and stderr, and
+	std::string err{};      ///< those of its children until they closed them
+	int status = -1;        ///< the starting process
+	std::vector<sandbox_exit> others{}; ///< every other process, in reaping order
+	std::vector<sandbox_record> records{};
+	std::string console{};  ///< what reached /dev/console
+	std::string read_back{};
+	bool inherited_closed = false; ///< the pipe's reader saw EOF while the daemon lived
+};
+
+/// Runs spec in a namespace of its own and reports what happened.
+sandbox_result sandbox_run(const sandbox_spec &spec);
+/// The status of the process that sent the records, or -1 when none did.
+int daemon_status(const sandbox_result &r);
+/// The statuses of the processes that sent no record.
+std::vector<int> non_daemon_statuses(const sandbox_result &r);
+/// The part of a record after "<PRI>Mmm dd hh:mm:ss ".
+std::string record_body(const std::string &text);
+
+/// spec with lib preloaded into the program.
+sandbox_spec with_preload(sandbox_spec spec, const std::string &lib);
+/// spec run under strace, failing the nth call of syscall (counted per
+/// process) with the named errno.
+sandbox_spec inject_fault(sandbox_spec spec, const std::string &syscall, const std::string &err,
+			  int nth);
+/// The per-process number of the first call of syscall whose trace line
+/// contains needle, or 0; found by a traced run of spec.
+int nth_call(const sandbox_spec &spec, const std::string &syscall, const std::string &needle);
+
+#endif

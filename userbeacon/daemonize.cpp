@@ -1,0 +1,72 @@
+#include "daemonize.hpp"
+
+#include "error.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+// Descriptors below this are closed when the hard limit is unlimited.
+constexpr rlim_t unlimited_bound = 1024;
+
+// Forks; the parent exits with status 0 and the child returns.
+static void leave_parent(const char *name)
+{
+	pid_t pid = fork();
+	if (pid < 0)
+		err_quit("%s: can't fork", name);
+	if (pid != 0)
+		std::exit(0);
+}
+
+static void ignore_hangups(const char *name)
+{
+	struct sigaction sa = {};
+	sa.sa_handler = SIG_IGN;
+	(void)sigemptyset(&sa.sa_mask);
+	sa.sa_flags = 0;
+	if (sigaction(SIGHUP, &sa, nullptr) < 0)
+		err_quit("%s: can't ignore SIGHUP", name);
+}
+
+// Closes descriptors 0 to bound - 1: one call where the kernel has
+// close_range, so the cost does not grow with the limit; else one by one.
+static void close_below(rlim_t bound)
+{
+	if (bound == 0)
+		return;
+	unsigned int last = bound - 1 > UINT_MAX ? UINT_MAX : static_cast<unsigned int>(bound - 1);
+	if (close_range(0, last, 0) == 0)
+		return;
+	for (rlim_t fd = 0; fd < bound && fd <= INT_MAX; fd++)
+		(void)close(static_cast<int>(fd));
+}
+
+void daemonize(const char *name)
+{
+	(void)umask(0);
+	struct rlimit rl;
+	if (getrlimit(RLIMIT_NOFILE, &rl) < 0)
+		err_quit("%s: can't get file limit", name);
+	leave_parent(name);
+	(void)setsid();
+	ignore_hangups(name);
+	leave_parent(name);
+	if (chdir("/") < 0)
+		err_quit("%s: can't change directory to /", name);
+	close_below(rl.rlim_max == RLIM_INFINITY ? unlimited_bound : rl.rlim_max);
+	int fd0 = open("/dev/null", O_RDWR);
+	int fd1 = dup(0);
+	int fd2 = dup(0);
+	openlog(name, LOG_CONS, LOG_DAEMON);
+	if (fd0 != 0 || fd1 != 1 || fd2 != 2) {
+		syslog(LOG_ERR, "unexpected file descriptors %d %d %d", fd0, fd1, fd2);
+		std::exit(1);
+	}
+}

@@ -1,0 +1,76 @@
+// Test program: detaches, then logs what a daemon should look like from the
+// inside. With the word "wait" it then waits to be killed.
+
+#include "daemonize.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace {
+
+// Field 7 of /proc/self/stat: the controlling terminal, 0 when none.
+int tty_nr()
+{
+	char buf[1024] = {};
+	FILE *f = std::fopen("/proc/self/stat", "r");
+	if (f == nullptr)
+		return -1;
+	std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+	(void)std::fclose(f);
+	buf[n] = '\0';
+	int tty = -1;
+	const char *paren = std::strrchr(buf, ')');
+	if (paren == nullptr || std::sscanf(paren + 1, " %*c %*d %*d %*d %d", &tty) != 1)
+		return -1;
+	return tty;
+}
+
+bool on_null_device(int fd)
+{
+	struct stat st;
+	return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+}
+
+std::string open_fds()
+{
+	std::string list;
+	DIR *d = opendir("/proc/self/fd");
+	if (d == nullptr)
+		return "?";
+	while (dirent *e = readdir(d)) {
+		if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(d))
+			continue;
+		if (!list.empty())
+			list += ',';
+		list += e->d_name;
+	}
+	(void)closedir(d);
+	return list;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+	daemonize(argv[0]);
+	std::string fds = open_fds();
+	char cwd[4096] = "?";
+	(void)getcwd(cwd, sizeof cwd);
+	mode_t mask = umask(0);
+	struct sigaction hup;
+	(void)sigaction(SIGHUP, nullptr, &hup);
+	syslog(LOG_ERR, "leader=%d tty=%d cwd=%s umask=%03o hup=%s null=%d%d%d open=%s",
+	       getsid(0) == getpid(), tty_nr(), cwd, static_cast<unsigned>(mask),
+	       hup.sa_handler == SIG_IGN ? "ignored" : "default", on_null_device(0),
+	       on_null_device(1), on_null_device(2), fds.c_str());
+	while (argc > 1 && std::strcmp(argv[1], "wait") == 0)
+		(void)pause();
+	return 0;
+}

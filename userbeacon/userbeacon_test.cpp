@@ -1,0 +1,207 @@
+#include "proc.hpp"
+#include "sandbox.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *no_user = "We are a daemon, no logged user";
+
+sandbox_spec program(const char *path, std::vector<std::string> words = {})
+{
+	sandbox_spec spec{path, {path}};
+	spec.argv.insert(spec.argv.end(), words.begin(), words.end());
+	return spec;
+}
+
+// Runs spec; skips the test when no namespace can be made here.
+#define RUN_OR_SKIP(var, spec)                                                                  \
+	sandbox_result var = sandbox_run(spec);                                                 \
+	if (!var.skipped.empty())                                                               \
+	GTEST_SKIP() << "no private mount namespace: " << var.skipped
+
+std::vector<std::string> statuses(const std::vector<int> &raw)
+{
+	std::vector<std::string> texts;
+	for (int s : raw)
+		texts.push_back(status_text(s));
+	std::sort(texts.begin(), texts.end());
+	return texts;
+}
+
+// The one record a successful run leaves: daemon facility, error priority.
+void expect_one_record(const sandbox_result &r, const std::string &body)
+{
+	ASSERT_EQ(r.records.size(), 1u) << r.err;
+	EXPECT_EQ(r.records[0].text.substr(0, 4), "<27>");
+	EXPECT_EQ(record_body(r.records[0].text), body);
+}
+
+TEST(Userbeacon, DetachesAndLogsThatNoUserIsLoggedIn)
+{
+	sandbox_spec spec = program(USERBEACON);
+	spec.loginuid = "4294967295";
+	RUN_OR_SKIP(r, spec);
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "");
+	expect_one_record(r, std::string(USERBEACON) + ": " + no_user);
+	EXPECT_EQ(status_text(daemon_status(r)), "exit 0");
+	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
+}
+
+TEST(Userbeacon, LogsTheLoginNameWhenThereIsOne)
+{
+	sandbox_spec spec = program(USERBEACON);
+	spec.loginuid = "0";
+	RUN_OR_SKIP(r, spec);
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	expect_one_record(r, std::string(USERBEACON) + ": User: root");
+}
+
+TEST(Daemonize, LeavesADaemonOnTheNullDeviceInTheRoot)
+{
+	RUN_OR_SKIP(r, program(PROBE));
+	expect_one_record(r, std::string(PROBE) +
+		": leader=0 tty=0 cwd=/ umask=000 hup=ignored null=111 open=0,1,2");
+	EXPECT_EQ(status_text(r.status), "exit 0");
+}
+
+struct limit_case {
+	const char *name;
+	const char *probe;
+	unsigned long soft, hard;
+	bool closed;
+};
+
+class DaemonizeLimits : public testing::TestWithParam<limit_case> {};
+
+// A pipe end inherited at 3000: the hard limit, not the soft one, bounds
+// what is closed, by close_range or one by one.
+TEST_P(DaemonizeLimits, ClosesEveryDescriptorBelowTheHardLimit)
+{
+	const limit_case &c = GetParam();
+	sandbox_spec spec = program(c.probe, {"wait"});
+	spec.soft_nofile = c.soft;
+	spec.hard_nofile = c.hard;
+	spec.inherit_fd = 3000;
+	spec.daemon_waits = true;
+	RUN_OR_SKIP(r, spec);
+	ASSERT_EQ(r.records.size(), 1u) << r.err;
+	std::string body = record_body(r.records[0].text);
+	EXPECT_EQ(body.substr(body.rfind(' ') + 1), c.closed ? "open=0,1,2" : "open=0,1,2,3000");
+	EXPECT_EQ(r.inherited_closed, c.closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, DaemonizeLimits,
+	testing::Values(limit_case{"hard_4096", PROBE, 1024, 4096, true},
+		limit_case{"hard_2048", PROBE, 1024, 2048, false},
+		limit_case{"hard_4096_loop", PROBE_CLOSELOOP, 1024, 4096, true},
+		limit_case{"hard_2048_loop", PROBE_CLOSELOOP, 1024, 2048, false}),
+	[](const testing::TestParamInfo<limit_case> &p) { return p.param.name; });
+
+struct fault_case {
+	const char *name;
+	const char *syscall;
+	const char *needle; ///< picks the call that daemonize makes
+	const char *err;
+	const char *message;
+	const char *starter;
+	std::vector<std::string> others;
+};
+
+class DaemonizeFaults : public testing::TestWithParam<fault_case> {};
+
+// Each set-up call failed in turn under strace: the message on stderr and
+// status 1 from the process where it happened, no record.
+TEST_P(DaemonizeFaults, ReportOnStderrAndExitOne)
+{
+	const fault_case &c = GetParam();
+	sandbox_spec spec = program(USERBEACON);
+	int nth = nth_call(spec, c.syscall, c.needle);
+	ASSERT_GT(nth, 0) << "no " << c.syscall << " call with " << c.needle;
+	RUN_OR_SKIP(r, inject_fault(spec, c.syscall, c.err, nth));
+	EXPECT_EQ(r.err, std::string(USERBEACON) + ": " + c.message + "\n");
+	EXPECT_EQ(status_text(r.status), c.starter);
+	EXPECT_EQ(statuses(non_daemon_statuses(r)), c.others);
+	EXPECT_TRUE(r.records.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DaemonizeFaults,
+	testing::Values(fault_case{"getrlimit", "prlimit64", "RLIMIT_NOFILE", "EPERM",
+				"can't get file limit", "exit 1", {}},
+		fault_case{"first_fork", "clone", "SIGCHLD", "EAGAIN", "can't fork", "exit 1", {}},
+		fault_case{"sigaction", "rt_sigaction", "SIGHUP", "EINVAL", "can't ignore SIGHUP",
+			"exit 0", {"exit 1"}},
+		fault_case{"chdir", "chdir", "\"/\"", "EACCES", "can't change directory to /",
+			"exit 0", {"exit 0", "exit 1"}}),
+	[](const testing::TestParamInfo<fault_case> &p) { return p.param.name; });
+
+struct name_case {
+	const char *name;
+	std::string word;
+};
+
+class UserbeaconNames : public testing::TestWithParam<name_case> {};
+
+// The name is only ever an argument: directives in it are text, and a long
+// one is cut to the error line's 4094 characters.
+TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
+{
+	const std::string &word = GetParam().word;
+	sandbox_spec spec{USERBEACON, {word}};
+	spec.loginuid = "4294967295";
+	RUN_OR_SKIP(r, spec);
+	expect_one_record(r, word + ": " + no_user);
+	RUN_OR_SKIP(failed, with_preload(spec, FORK_SHIM));
+	EXPECT_EQ(failed.err, (word + ": can't fork").substr(0, 4094) + "\n");
+	EXPECT_EQ(statuses(non_daemon_statuses(failed)), std::vector<std::string>{"exit 1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, UserbeaconNames,
+	testing::Values(name_case{"directives", "%n%s%x"}, name_case{"long", std::string(5000, 'n')},
+		name_case{"plain", "userbeacon"}),
+	[](const testing::TestParamInfo<name_case> &p) { return p.param.name; });
+
+TEST(Userbeacon, ReportsAFailedSecondForkFromTheFirstChild)
+{
+	RUN_OR_SKIP(r, with_preload(program(USERBEACON), FORK_SHIM));
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.err, std::string(USERBEACON) + ": can't fork\n");
+	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 1"});
+	EXPECT_TRUE(r.records.empty());
+}
+
+TEST(Userbeacon, NamesItselfWhenGivenNoArguments)
+{
+	sandbox_spec spec = program(ARGC0);
+	spec.loginuid = "4294967295";
+	RUN_OR_SKIP(r, spec);
+	expect_one_record(r, std::string("userbeacon: ") + no_user);
+}
+
+TEST(Daemonize, LogsUnexpectedDescriptorsWhenTheNullDeviceWillNotOpen)
+{
+	sandbox_spec spec = program(USERBEACON);
+	spec.null_is_directory = true;
+	RUN_OR_SKIP(r, spec);
+	expect_one_record(r, std::string(USERBEACON) + ": unexpected file descriptors -1 -1 -1");
+	EXPECT_EQ(status_text(daemon_status(r)), "exit 1");
+	EXPECT_EQ(status_text(r.status), "exit 0");
+}
+
+TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
+{
+	sandbox_spec spec = program(USERBEACON);
+	spec.log_socket = false;
+	spec.loginuid = "4294967295";
+	RUN_OR_SKIP(r, spec);
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_NE(r.console.find(std::string(USERBEACON) + ": " + no_user), std::string::npos)
+		<< r.console;
+}
+
+} // namespace
