@@ -123,14 +123,19 @@ std::string status_text(int status)
 	return "status " + std::to_string(status);
 }
 
-proc_spec under_valgrind(proc_spec spec)
+std::vector<std::string> valgrind_words(std::vector<std::string> words)
 {
 #if defined(TESTING_VALGRIND) && !defined(TESTING_SANITIZED)
-	std::vector<std::string> words = {TESTING_VALGRIND, "-q", "--leak-check=full",
+	std::vector<std::string> prefix = {TESTING_VALGRIND, "-q", "--leak-check=full",
 		"--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--error-exitcode=99"};
-	words.insert(words.end(), spec.argv.begin(), spec.argv.end());
-	spec.argv = words;
+	words.insert(words.begin(), prefix.begin(), prefix.end());
 #endif
+	return words;
+}
+
+proc_spec under_valgrind(proc_spec spec)
+{
+	spec.argv = valgrind_words(spec.argv);
 	return spec;
 }
 

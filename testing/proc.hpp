@@ -41,5 +41,8 @@ std::vector<write_case> stdout_failures(const char *path, const std::string &nam
 /// The spec run under valgrind's memcheck, where this build can use it:
 /// any error or unfreed byte makes the child exit 99.
 proc_spec under_valgrind(proc_spec spec);
+/// The words of a command that runs words under memcheck in the same way;
+/// the words unchanged where this build has no use for it.
+std::vector<std::string> valgrind_words(std::vector<std::string> words);
 
 #endif

@@ -111,35 +111,19 @@ void receive(int fd, std::vector<sandbox_record> &records)
 	}
 }
 
-// Starts a service detached from us, so that waiting for our children ends
-// when the program's processes are gone; returns its pid.
+// Starts a service and waits until it listens at /dev/log; returns its pid.
 pid_t start_service(const std::vector<std::string> &words)
 {
-	int p[2];
-	if (pipe2(p, O_CLOEXEC) != 0)
-		return -1;
-	pid_t child = fork();
-	if (child == 0) {
-		(void)setsid();
-		pid_t pid = fork();
-		if (pid == 0) {
-			int null = open("/dev/null", O_RDWR);
-			(void)dup2(null, 0);
-			(void)dup2(null, 1);
-			(void)dup2(null, 2);
-			std::vector<char *> argv = argv_of(words);
-			(void)execv(argv[0], argv.data());
-			_exit(127);
-		}
-		(void)write(p[1], &pid, sizeof pid);
-		_exit(0);
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_RDWR);
+		(void)dup2(null, 0);
+		(void)dup2(null, 1);
+		(void)dup2(null, 2);
+		std::vector<char *> argv = argv_of(words);
+		(void)execv(argv[0], argv.data());
+		_exit(127);
 	}
-	(void)close(p[1]);
-	pid_t pid = -1;
-	if (read(p[0], &pid, sizeof pid) != sizeof pid)
-		pid = -1;
-	(void)close(p[0]);
-	(void)waitpid(child, nullptr, 0);
 	struct stat st;
 	for (auto end = clock_type::now() + std::chrono::seconds(10);
 	     stat("/dev/log", &st) != 0 && clock_type::now() < end;)
@@ -147,23 +131,14 @@ pid_t start_service(const std::vector<std::string> &words)
 	return pid;
 }
 
-bool gone(pid_t pid)
-{
-	if (kill(pid, 0) != 0)
-		return true;
-	std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
-	std::size_t paren = stat.rfind(')');
-	return paren == std::string::npos || stat.compare(paren + 1, 3, " Z ") == 0;
-}
-
 void stop_service(pid_t pid)
 {
 	(void)kill(pid, SIGTERM);
 	auto end = clock_type::now() + std::chrono::seconds(5);
-	while (!gone(pid) && clock_type::now() < end)
+	while (waitpid(pid, nullptr, WNOHANG) == 0 && clock_type::now() < end)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	if (!gone(pid))
-		(void)kill(pid, SIGKILL);
+	if (kill(pid, SIGKILL) == 0)
+		(void)waitpid(pid, nullptr, 0);
 }
 
 void wait_for_content(const std::string &path)
@@ -261,14 +236,15 @@ void run_and_watch(const sandbox_spec &spec, int log, sandbox_result &r)
 		(void)close(inh[1]);
 	watch w = {{out[0], err[0], log}, pid, false};
 	bool daemon_killed = false;
-	for (auto end = clock_type::now() + run_limit; clock_type::now() < end;) {
+	bool ended = false;
+	for (auto end = clock_type::now() + run_limit; !ended && clock_type::now() < end;) {
 		pollfd p[3] = {{w.fds[0], POLLIN, 0}, {w.fds[1], POLLIN, 0}, {w.fds[2], POLLIN, 0}};
 		(void)poll(p, 3, 10);
 		read_streams(w, r);
-		if (!reap(w, r))
-			break;
+		ended = !reap(w, r);
 		// A waiting daemon: once the others are gone, only it could hold the pipe.
-		if (spec.daemon_waits && !daemon_killed && !r.records.empty() && w.starter_reaped &&
+		if (!ended && spec.daemon_waits && !daemon_killed && !r.records.empty() &&
+		    w.starter_reaped &&
 		    !r.others.empty()) {
 			r.inherited_closed = inh[0] >= 0 && at_eof(inh[0]);
 			(void)kill(r.records.front().pid, SIGKILL);
@@ -276,6 +252,11 @@ void run_and_watch(const sandbox_spec &spec, int log, sandbox_result &r)
 		}
 	}
 	read_streams(w, r);
+	if (!ended) {
+		r.err += "[the run did not end in time]";
+		for (const sandbox_record &rec : r.records)
+			(void)kill(rec.pid, SIGKILL);
+	}
 	for (int fd : {w.fds[0], w.fds[1], inh[0]})
 		if (fd >= 0)
 			(void)close(fd);
@@ -354,7 +335,49 @@ sandbox_result decode(const std::string &w)
 	return r;
 }
 
-[[noreturn]] void sandbox_main(const sandbox_spec &spec, int report)
+void send(int fd, const std::string &wire)
+{
+	for (std::size_t done = 0; done < wire.size();) {
+		ssize_t n = write(fd, wire.data() + done, wire.size() - done);
+		if (n <= 0)
+			break;
+		done += static_cast<std::size_t>(n);
+	}
+	(void)close(fd);
+}
+
+std::string receive_all(int fd)
+{
+	std::string wire;
+	char buf[65536];
+	ssize_t n;
+	while ((n = read(fd, buf, sizeof buf)) > 0)
+		wire.append(buf, static_cast<std::size_t>(n));
+	(void)close(fd);
+	return wire;
+}
+
+// Runs fn(report) in a child and returns what it wrote to report.
+template <typename Fn> std::string in_child(Fn fn, int *status)
+{
+	int p[2];
+	if (pipe2(p, O_CLOEXEC) != 0)
+		return "";
+	pid_t pid = fork();
+	if (pid == 0) {
+		(void)close(p[0]);
+		fn(p[1]);
+		_exit(0);
+	}
+	(void)close(p[1]);
+	std::string wire = receive_all(p[0]);
+	(void)waitpid(pid, status, 0);
+	return wire;
+}
+
+// The program runs under a watcher that is a child subreaper: it has
+// every process of the run to reap and no other, such as a service.
+void sandbox_main(const sandbox_spec &spec, int report)
 {
 	sandbox_result r;
 	(void)setsid();
@@ -362,49 +385,35 @@ sandbox_result decode(const std::string &w)
 	int log = -1;
 	if (r.skipped.empty() && spec.log_socket && (log = bind_log_socket()) < 0)
 		r.skipped = errno_text("binding /dev/log");
-	if (r.skipped.empty()) {
-		pid_t service = spec.service.empty() ? 0 : start_service(spec.service);
-		(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
-		run_and_watch(spec, log, r);
-		r.console = slurp("/dev/console");
-		if (service > 0) {
-			wait_for_content(spec.read_back);
-			stop_service(service);
-		}
-		if (!spec.read_back.empty())
-			r.read_back = slurp(spec.read_back);
+	if (!r.skipped.empty())
+		return send(report, encode(r));
+	pid_t service = spec.service.empty() ? 0 : start_service(spec.service);
+	int status;
+	std::string wire = in_child(
+		[&](int fd) {
+			(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
+			sandbox_result watched;
+			run_and_watch(spec, log, watched);
+			send(fd, encode(watched));
+		},
+		&status);
+	r = decode(wire);
+	r.console = slurp("/dev/console");
+	if (service > 0) {
+		wait_for_content(spec.read_back);
+		stop_service(service);
 	}
-	std::string wire = encode(r);
-	for (std::size_t done = 0; done < wire.size();) {
-		ssize_t n = write(report, wire.data() + done, wire.size() - done);
-		if (n <= 0)
-			break;
-		done += static_cast<std::size_t>(n);
-	}
-	_exit(0);
+	if (!spec.read_back.empty())
+		r.read_back = slurp(spec.read_back);
+	send(report, encode(r));
 }
 
 } // namespace
 
 sandbox_result sandbox_run(const sandbox_spec &spec)
 {
-	int p[2];
-	if (pipe2(p, O_CLOEXEC) != 0)
-		return {};
-	pid_t pid = fork();
-	if (pid == 0) {
-		(void)close(p[0]);
-		sandbox_main(spec, p[1]);
-	}
-	(void)close(p[1]);
-	std::string wire;
-	char buf[65536];
-	ssize_t n;
-	while ((n = read(p[0], buf, sizeof buf)) > 0)
-		wire.append(buf, static_cast<std::size_t>(n));
-	(void)close(p[0]);
 	int status;
-	(void)waitpid(pid, &status, 0);
+	std::string wire = in_child([&](int fd) { sandbox_main(spec, fd); }, &status);
 	if (wire.empty())
 		return sandbox_result{.err = "the sandbox died: " + status_text(status)};
 	return decode(wire);

@@ -2,6 +2,9 @@
 #include "sandbox.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -202,6 +205,51 @@ TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_NE(r.console.find(std::string(USERBEACON) + ": " + no_user), std::string::npos)
 		<< r.console;
+}
+
+// Every process of the run under memcheck: the daemon's included.
+TEST(Userbeacon, MemcheckFindsNoErrorAndNoUnfreedByte)
+{
+	std::vector<std::string> words = valgrind_words({USERBEACON});
+	if (words.size() == 1)
+		GTEST_SKIP() << "this build checks memory with its sanitizers";
+	sandbox_spec spec{words[0], words};
+	spec.loginuid = "4294967295";
+	RUN_OR_SKIP(r, spec);
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	expect_one_record(r, std::string(USERBEACON) + ": " + no_user);
+	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
+	EXPECT_EQ(status_text(daemon_status(r)), "exit 0");
+}
+
+// A real syslog daemon in the namespace: rsyslogd on /dev/log, writing
+// facility, severity, program name and message to a file.
+TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
+{
+	if (std::string(RSYSLOGD).empty() || std::string(RSYSLOGD).find("NOTFOUND") != std::string::npos)
+		FAIL() << "rsyslogd is not installed";
+	char dir[] = "/tmp/userbeacon-rsyslog.XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string d = dir;
+	std::ofstream(d + "/rsyslog.conf")
+		<< "global(workDirectory=\"" << d << "\")\n"
+		<< "module(load=\"imuxsock\" SysSock.Name=\"/dev/log\")\n"
+		<< "template(name=\"line\" type=\"string\" string=\""
+		   "%syslogfacility-text%.%syslogseverity-text% %programname%:%msg%\\n\")\n"
+		<< "if $programname != \"rsyslogd\" then action(type=\"omfile\" file=\"" << d
+		<< "/out.log\" template=\"line\")\n";
+	sandbox_spec spec{USERBEACON, {"userbeacon"}};
+	spec.loginuid = "4294967295";
+	spec.log_socket = false;
+	spec.service = {RSYSLOGD, "-n", "-f", d + "/rsyslog.conf", "-i", d + "/rsyslogd.pid"};
+	spec.read_back = d + "/out.log";
+	sandbox_result r = sandbox_run(spec);
+	(void)std::system(("rm -rf " + d).c_str());
+	if (!r.skipped.empty())
+		GTEST_SKIP() << "no private mount namespace: " << r.skipped;
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.read_back, std::string("daemon.err userbeacon: ") + no_user + "\n");
 }
 
 } // namespace
