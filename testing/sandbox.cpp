@@ -49,8 +49,10 @@ bool touch(const std::string &path)
 	return fd >= 0 && close(fd) == 0;
 }
 
+} // namespace
+
 // A tmpfs, filled while the real /dev is still visible, then moved over it.
-std::string make_private_dev(const sandbox_spec &spec)
+std::string sandbox_enter(const sandbox_spec &spec)
 {
 	if (unshare(CLONE_NEWNS) != 0)
 		return errno_text("unshare(CLONE_NEWNS)");
@@ -72,7 +74,7 @@ std::string make_private_dev(const sandbox_spec &spec)
 	return why;
 }
 
-int bind_log_socket()
+int sandbox_log_socket()
 {
 	int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	sockaddr_un addr = {};
@@ -84,6 +86,8 @@ int bind_log_socket()
 		return -1;
 	return fd;
 }
+
+namespace {
 
 void receive(int fd, std::vector<sandbox_record> &records)
 {
@@ -381,9 +385,9 @@ void sandbox_main(const sandbox_spec &spec, int report)
 {
 	sandbox_result r;
 	(void)setsid();
-	r.skipped = make_private_dev(spec);
+	r.skipped = sandbox_enter(spec);
 	int log = -1;
-	if (r.skipped.empty() && spec.log_socket && (log = bind_log_socket()) < 0)
+	if (r.skipped.empty() && spec.log_socket && (log = sandbox_log_socket()) < 0)
 		r.skipped = errno_text("binding /dev/log");
 	if (!r.skipped.empty())
 		return send(report, encode(r));

@@ -51,6 +51,11 @@ struct sandbox_result {
 	bool inherited_closed = false; ///< the pipe's reader saw EOF while the daemon lived
 };
 
+/// Gives this process the private /dev that sandbox_run gives a run;
+/// returns why it could not, or an empty string.
+std::string sandbox_enter(const sandbox_spec &spec);
+/// Binds a datagram socket at /dev/log that passes the senders' credentials.
+int sandbox_log_socket();
 /// Runs spec in a namespace of its own and reports what happened.
 sandbox_result sandbox_run(const sandbox_spec &spec);
 /// The status of the process that sent the records, or -1 when none did.

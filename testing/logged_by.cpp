@@ -1,0 +1,50 @@
+// Runs a program in a private /dev with our own socket at /dev/log and shows
+// what it wrote, how each of its processes ended and what it logged.
+// Without the rights for a mount namespace it runs the program as it is.
+
+#include "proc.hpp"
+#include "sandbox.hpp"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int run_plainly(char *argv[], const std::string &why)
+{
+	std::printf("(no private namespace: %s; the record goes to the system log at /dev/log, "
+		    "or to /dev/console when nothing listens there)\n",
+		    why.c_str());
+	std::fflush(stdout);
+	proc_result r = proc_run({{argv[1]}});
+	std::fputs(r.out.c_str(), stdout);
+	std::fputs(r.err.c_str(), stderr);
+	std::printf("(exit status: %s)\n", status_text(r.status).c_str());
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+	if (argc < 2) {
+		std::fprintf(stderr, "usage: logged_by PROGRAM [WORD...]\n");
+		return 2;
+	}
+	sandbox_spec spec{argv[1], {argv + 1, argv + argc}};
+	sandbox_result r = sandbox_run(spec);
+	if (!r.skipped.empty())
+		return run_plainly(argv, r.skipped);
+	std::fputs(r.out.c_str(), stdout);
+	std::fputs(r.err.c_str(), stderr);
+	std::printf("(exit status: %s", status_text(r.status).c_str());
+	for (const sandbox_exit &e : r.others)
+		std::printf("; process %d: %s", static_cast<int>(e.pid), status_text(e.status).c_str());
+	std::printf(")\n");
+	for (const sandbox_record &rec : r.records)
+		std::printf("logged by process %d: %s\n", static_cast<int>(rec.pid), rec.text.c_str());
+	if (!r.console.empty())
+		std::printf("on the console: %s", r.console.c_str());
+	return 0;
+}
