@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
 	int log = why.empty() ? sandbox_log_socket() : -1;
 	if (log < 0) {
 		std::fprintf(stderr, "userbeacon_bench: no private /dev/log (%s); run as root\n",
-			     why.c_str());
+			why.c_str());
 		return 1;
 	}
 	(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -59,8 +59,7 @@ int main(int argc, char *argv[])
 		{"close_range", USERBEACON}, {"close_loop", USERBEACON_CLOSELOOP}};
 	for (const auto &[name, path] : programs) {
 		const char *program = path;
-		benchmark::RegisterBenchmark(
-			(std::string("start_to_record/") + name).c_str(),
+		benchmark::RegisterBenchmark((std::string("start_to_record/") + name).c_str(),
 			[log, program](benchmark::State &s) { start_to_record(s, log, program); })
 			->Arg(1024)
 			->Arg(20000)

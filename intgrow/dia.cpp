@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 // Writes a fixed message as its exact bytes; a literal's size less its NUL.
-template <std::size_t N> static void say(const char (&msg)[N])
+template <std::size_t N>
+static void say(const char (&msg)[N])
 {
 	(void)std::fwrite(msg, 1, N - 1, stderr);
 }

@@ -28,7 +28,8 @@ void show(const char *what, int result, const dia_array *a)
 
 TEST(DiaAdd, GrowsByDoublingAtTheSecondThirdFifthAndNinthAppend)
 {
-	const std::int32_t slots_after[] = {1, 2, 4, 4, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 32};
+	const std::int32_t slots_after[] = {
+		1, 2, 4, 4, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 32};
 	dia_array *a = dia_creat();
 	ASSERT_NE(a, nullptr);
 	EXPECT_EQ(a->n_slots, 0);
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Values, DiaPrint,
 
 TEST(DiaAdd, NullArrayGivesMinusOneSilently)
 {
-	proc_result r = proc_call([](void *) { return dia_add(nullptr, 5) == -1 ? 0 : 1; }, nullptr);
+	proc_result r =
+		proc_call([](void *) { return dia_add(nullptr, 5) == -1 ? 0 : 1; }, nullptr);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.err, "");
 }
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, DiaAllocFailure,
 			"failed=0 used=0 slots=0: |\nretried=1 used=1 slots=1: 7\n|\n",
 			"dia_add: malloc error\n"},
 		alloc_case{"growth", fail_growth,
-			"failed=0 used=2 slots=2: 3, -4\n|\nretried=3 used=3 slots=4: 3, -4, 5\n|\n",
+			"failed=0 used=2 slots=2: 3, -4\n|\nretried=3 used=3 slots=4: 3, -4, "
+			"5\n|\n",
 			"dia_add: realloc error\n"}),
 	[](const testing::TestParamInfo<alloc_case> &p) { return p.param.name; });
 
@@ -140,7 +143,7 @@ TEST(DiaAdd, RefusesToGrowPastTwoToTheThirtySlots)
 			failalloc_arm(0);
 			int result = dia_add(&a, 5);
 			bool same = a.n_slots == dia_max_slots && a.n_used == dia_max_slots &&
-				    a.vals == block && block[0] == 11 && block[1] == 22;
+				a.vals == block && block[0] == 11 && block[1] == 22;
 			return result == 0 && same && failalloc_count() == 0 ? 0 : 1;
 		},
 		nullptr);

@@ -15,7 +15,7 @@ int run_plainly(char *argv[], const std::string &why)
 {
 	std::printf("(no private namespace: %s; the record goes to the system log at /dev/log, "
 		    "or to /dev/console when nothing listens there)\n",
-		    why.c_str());
+		why.c_str());
 	std::fflush(stdout);
 	proc_result r = proc_run({{argv[1]}});
 	std::fputs(r.out.c_str(), stdout);
@@ -40,10 +40,12 @@ int main(int argc, char *argv[])
 	std::fputs(r.err.c_str(), stderr);
 	std::printf("(exit status: %s", status_text(r.status).c_str());
 	for (const sandbox_exit &e : r.others)
-		std::printf("; process %d: %s", static_cast<int>(e.pid), status_text(e.status).c_str());
+		std::printf(
+			"; process %d: %s", static_cast<int>(e.pid), status_text(e.status).c_str());
 	std::printf(")\n");
 	for (const sandbox_record &rec : r.records)
-		std::printf("logged by process %d: %s\n", static_cast<int>(rec.pid), rec.text.c_str());
+		std::printf(
+			"logged by process %d: %s\n", static_cast<int>(rec.pid), rec.text.c_str());
 	if (!r.console.empty())
 		std::printf("on the console: %s", r.console.c_str());
 	return 0;

@@ -57,7 +57,8 @@ void drain(const pipes &p, proc_result &r)
 	}
 }
 
-template <typename Child> proc_result run_child(Child child)
+template <typename Child>
+proc_result run_child(Child child)
 {
 	pipes p;
 	proc_result r;

@@ -7,9 +7,9 @@
 /// How to start a child: its words, extra environment and standard output.
 struct proc_spec {
 	std::vector<std::string> argv{};
-	std::vector<std::string> env{};    ///< NAME=value entries added to ours
-	std::string stdout_file{};         ///< opened write-only for stdout if set
-	bool close_stdout = false;         ///< start with descriptor 1 closed
+	std::vector<std::string> env{}; ///< NAME=value entries added to ours
+	std::string stdout_file{};      ///< opened write-only for stdout if set
+	bool close_stdout = false;      ///< start with descriptor 1 closed
 };
 
 /// What a child left: its two output streams and its raw wait status.

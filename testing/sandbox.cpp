@@ -67,7 +67,7 @@ std::string sandbox_enter(const sandbox_spec &spec)
 		ok = ok && mkdir((d + "/null").c_str(), 0755) == 0;
 	else
 		ok = ok && touch(d + "/null") &&
-		     mount("/dev/null", (d + "/null").c_str(), nullptr, MS_BIND, nullptr) == 0;
+			mount("/dev/null", (d + "/null").c_str(), nullptr, MS_BIND, nullptr) == 0;
 	ok = ok && touch(d + "/console") && mount(dir, "/dev", nullptr, MS_MOVE, nullptr) == 0;
 	std::string why = ok ? "" : errno_text("a private /dev");
 	(void)rmdir(dir);
@@ -82,7 +82,7 @@ int sandbox_log_socket()
 	std::strcpy(addr.sun_path, "/dev/log");
 	int on = 1;
 	if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-	    setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+		setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
 		return -1;
 	return fd;
 }
@@ -130,7 +130,7 @@ pid_t start_service(const std::vector<std::string> &words)
 	}
 	struct stat st;
 	for (auto end = clock_type::now() + std::chrono::seconds(10);
-	     stat("/dev/log", &st) != 0 && clock_type::now() < end;)
+		stat("/dev/log", &st) != 0 && clock_type::now() < end;)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	return pid;
 }
@@ -248,8 +248,7 @@ void run_and_watch(const sandbox_spec &spec, int log, sandbox_result &r)
 		ended = !reap(w, r);
 		// A waiting daemon: once the others are gone, only it could hold the pipe.
 		if (!ended && spec.daemon_waits && !daemon_killed && !r.records.empty() &&
-		    w.starter_reaped &&
-		    !r.others.empty()) {
+			w.starter_reaped && !r.others.empty()) {
 			r.inherited_closed = inh[0] >= 0 && at_eof(inh[0]);
 			(void)kill(r.records.front().pid, SIGKILL);
 			daemon_killed = true;
@@ -362,7 +361,8 @@ std::string receive_all(int fd)
 }
 
 // Runs fn(report) in a child and returns what it wrote to report.
-template <typename Fn> std::string in_child(Fn fn, int *status)
+template <typename Fn>
+std::string in_child(Fn fn, int *status)
 {
 	int p[2];
 	if (pipe2(p, O_CLOEXEC) != 0)
@@ -477,11 +477,11 @@ sandbox_spec under_strace(sandbox_spec spec, const std::vector<std::string> &opt
 
 } // namespace
 
-sandbox_spec inject_fault(sandbox_spec spec, const std::string &syscall, const std::string &err,
-			  int nth)
+sandbox_spec inject_fault(
+	sandbox_spec spec, const std::string &syscall, const std::string &err, int nth)
 {
-	return under_strace(std::move(spec), {"--inject=" + syscall + ":error=" + err +
-						  ":when=" + std::to_string(nth)});
+	return under_strace(std::move(spec),
+		{"--inject=" + syscall + ":error=" + err + ":when=" + std::to_string(nth)});
 }
 
 int nth_call(const sandbox_spec &spec, const std::string &syscall, const std::string &needle)

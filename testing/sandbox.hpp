@@ -22,8 +22,9 @@ struct sandbox_spec {
 	bool null_is_directory = false; ///< /dev/null is a directory, not the device
 	std::string loginuid{};         ///< written to /proc/self/loginuid if set
 	bool daemon_waits = false;      ///< the daemon waits to be killed after its record
-	std::vector<std::string> service{}; ///< started first, waited for at /dev/log, stopped after
-	std::string read_back{};        ///< a file whose content is returned, such as a log
+	std::vector<std::string>
+		service{};       ///< started first, waited for at /dev/log, stopped after
+	std::string read_back{}; ///< a file whose content is returned, such as a log
 };
 
 /// A datagram that reached /dev/log and the process that sent it.
@@ -40,13 +41,13 @@ struct sandbox_exit {
 
 /// What the run left behind.
 struct sandbox_result {
-	std::string skipped{};  ///< why no namespace could be made; empty when it ran
-	std::string out{};      ///< the starting process's stdout and stderr, and
-	std::string err{};      ///< those of its children until they closed them
-	int status = -1;        ///< the starting process
+	std::string skipped{};              ///< why no namespace could be made; empty when it ran
+	std::string out{};                  ///< the starting process's stdout and stderr, and
+	std::string err{};                  ///< those of its children until they closed them
+	int status = -1;                    ///< the starting process
 	std::vector<sandbox_exit> others{}; ///< every other process, in reaping order
 	std::vector<sandbox_record> records{};
-	std::string console{};  ///< what reached /dev/console
+	std::string console{}; ///< what reached /dev/console
 	std::string read_back{};
 	bool inherited_closed = false; ///< the pipe's reader saw EOF while the daemon lived
 };
@@ -69,8 +70,8 @@ std::string record_body(const std::string &text);
 sandbox_spec with_preload(sandbox_spec spec, const std::string &lib);
 /// spec run under strace, failing the nth call of syscall (counted per
 /// process) with the named errno.
-sandbox_spec inject_fault(sandbox_spec spec, const std::string &syscall, const std::string &err,
-			  int nth);
+sandbox_spec inject_fault(
+	sandbox_spec spec, const std::string &syscall, const std::string &err, int nth);
 /// The per-process number of the first call of syscall whose trace line
 /// contains needle, or 0; found by a traced run of spec.
 int nth_call(const sandbox_spec &spec, const std::string &syscall, const std::string &needle);

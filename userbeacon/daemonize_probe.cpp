@@ -67,9 +67,9 @@ int main(int argc, char *argv[])
 	struct sigaction hup;
 	(void)sigaction(SIGHUP, nullptr, &hup);
 	syslog(LOG_ERR, "leader=%d tty=%d cwd=%s umask=%03o hup=%s null=%d%d%d open=%s",
-	       getsid(0) == getpid(), tty_nr(), cwd, static_cast<unsigned>(mask),
-	       hup.sa_handler == SIG_IGN ? "ignored" : "default", on_null_device(0),
-	       on_null_device(1), on_null_device(2), fds.c_str());
+		getsid(0) == getpid(), tty_nr(), cwd, static_cast<unsigned>(mask),
+		hup.sa_handler == SIG_IGN ? "ignored" : "default", on_null_device(0),
+		on_null_device(1), on_null_device(2), fds.c_str());
 	while (argc > 1 && std::strcmp(argv[1], "wait") == 0)
 		(void)pause();
 	return 0;

@@ -10,8 +10,8 @@ constexpr std::size_t line_size = 4096;
 // The text stays below this size, so the newline always fits after it.
 constexpr std::size_t text_size = line_size - 1;
 
-[[gnu::format(printf, 3, 0)]] static void err_doit(int errnoflag, int error, const char *fmt,
-						     va_list ap)
+[[gnu::format(printf, 3, 0)]] static void err_doit(
+	int errnoflag, int error, const char *fmt, va_list ap)
 {
 	char buf[line_size];
 	(void)std::vsnprintf(buf, text_size, fmt, ap);

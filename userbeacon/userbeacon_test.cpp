@@ -21,9 +21,9 @@ sandbox_spec program(const char *path, std::vector<std::string> words = {})
 }
 
 // Runs spec; skips the test when no namespace can be made here.
-#define RUN_OR_SKIP(var, spec)                                                                  \
-	sandbox_result var = sandbox_run(spec);                                                 \
-	if (!var.skipped.empty())                                                               \
+#define RUN_OR_SKIP(var, spec)                                                                     \
+	sandbox_result var = sandbox_run(spec);                                                    \
+	if (!var.skipped.empty())                                                                  \
 	GTEST_SKIP() << "no private mount namespace: " << var.skipped
 
 std::vector<std::string> statuses(const std::vector<int> &raw)
@@ -68,8 +68,9 @@ TEST(Userbeacon, LogsTheLoginNameWhenThereIsOne)
 TEST(Daemonize, LeavesADaemonOnTheNullDeviceInTheRoot)
 {
 	RUN_OR_SKIP(r, program(PROBE));
-	expect_one_record(r, std::string(PROBE) +
-		": leader=0 tty=0 cwd=/ umask=000 hup=ignored null=111 open=0,1,2");
+	expect_one_record(r,
+		std::string(PROBE) +
+			": leader=0 tty=0 cwd=/ umask=000 hup=ignored null=111 open=0,1,2");
 	EXPECT_EQ(status_text(r.status), "exit 0");
 }
 
@@ -165,8 +166,8 @@ TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, UserbeaconNames,
-	testing::Values(name_case{"directives", "%n%s%x"}, name_case{"long", std::string(5000, 'n')},
-		name_case{"plain", "userbeacon"}),
+	testing::Values(name_case{"directives", "%n%s%x"},
+		name_case{"long", std::string(5000, 'n')}, name_case{"plain", "userbeacon"}),
 	[](const testing::TestParamInfo<name_case> &p) { return p.param.name; });
 
 TEST(Userbeacon, ReportsAFailedSecondForkFromTheFirstChild)
@@ -227,7 +228,8 @@ TEST(Userbeacon, MemcheckFindsNoErrorAndNoUnfreedByte)
 // facility, severity, program name and message to a file.
 TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 {
-	if (std::string(RSYSLOGD).empty() || std::string(RSYSLOGD).find("NOTFOUND") != std::string::npos)
+	if (std::string(RSYSLOGD).empty() ||
+		std::string(RSYSLOGD).find("NOTFOUND") != std::string::npos)
 		FAIL() << "rsyslogd is not installed";
 	char dir[] = "/tmp/userbeacon-rsyslog.XXXXXX";
 	ASSERT_NE(mkdtemp(dir), nullptr);
