@@ -166,7 +166,8 @@ void wait_for_content(const std::string &path)
 	}
 	if (!spec.loginuid.empty()) {
 		int fd = open("/proc/self/loginuid", O_WRONLY);
-		(void)write(fd, spec.loginuid.data(), spec.loginuid.size());
+		if (write(fd, spec.loginuid.data(), spec.loginuid.size()) < 0)
+			_exit(126);
 		(void)close(fd);
 	}
 	std::vector<char *> argv = argv_of(spec.argv);
@@ -227,10 +228,11 @@ bool reap(watch &w, sandbox_result &r)
 void run_and_watch(const sandbox_spec &spec, int log, sandbox_result &r)
 {
 	int out[2], err[2], inh[2] = {-1, -1};
-	(void)pipe2(out, O_CLOEXEC | O_NONBLOCK);
-	(void)pipe2(err, O_CLOEXEC | O_NONBLOCK);
-	if (spec.inherit_fd >= 0)
-		(void)pipe2(inh, O_CLOEXEC);
+	if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0 ||
+		(spec.inherit_fd >= 0 && pipe2(inh, O_CLOEXEC) != 0)) {
+		r.err = errno_text("pipe2");
+		return;
+	}
 	pid_t pid = fork();
 	if (pid == 0)
 		exec_program(spec, out[1], err[1], inh[1]);

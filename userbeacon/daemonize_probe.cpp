@@ -61,8 +61,9 @@ int main(int argc, char *argv[])
 {
 	daemonize(argv[0]);
 	std::string fds = open_fds();
-	char cwd[4096] = "?";
-	(void)getcwd(cwd, sizeof cwd);
+	char cwd[4096];
+	if (getcwd(cwd, sizeof cwd) == nullptr)
+		std::strcpy(cwd, "?");
 	mode_t mask = umask(0);
 	struct sigaction hup;
 	(void)sigaction(SIGHUP, nullptr, &hup);

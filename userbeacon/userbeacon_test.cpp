@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -247,7 +248,7 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 	spec.service = {RSYSLOGD, "-n", "-f", d + "/rsyslog.conf", "-i", d + "/rsyslogd.pid"};
 	spec.read_back = d + "/out.log";
 	sandbox_result r = sandbox_run(spec);
-	(void)std::system(("rm -rf " + d).c_str());
+	std::filesystem::remove_all(d);
 	if (!r.skipped.empty())
 		GTEST_SKIP() << "no private mount namespace: " << r.skipped;
 	EXPECT_EQ(status_text(r.status), "exit 0");
