@@ -50,8 +50,8 @@ int main(int argc, char *argv[])
 	std::string why = sandbox_enter({});
 	int log = why.empty() ? sandbox_log_socket() : -1;
 	if (log < 0) {
-		std::fprintf(stderr, "userbeacon_bench: no private /dev/log (%s); run as root\n",
-			why.c_str());
+		(void)std::fprintf(stderr,
+			"userbeacon_bench: no private /dev/log (%s); run as root\n", why.c_str());
 		return 1;
 	}
 	(void)prctl(PR_SET_CHILD_SUBREAPER, 1);

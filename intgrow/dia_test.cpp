@@ -21,7 +21,7 @@ dia_array *filled(const std::vector<int> &values)
 void show(const char *what, int result, const dia_array *a)
 {
 	std::printf("%s=%d used=%d slots=%d: ", what, result, a->n_used, a->n_slots);
-	std::fflush(stdout);
+	(void)std::fflush(stdout);
 	dia_print(a);
 	std::printf("|\n");
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+// The linker's --wrap fixes these names.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 void *__real_malloc(std::size_t size);
 void *__real_calloc(std::size_t n, std::size_t size);
@@ -31,7 +33,7 @@ bool must_fail()
 {
 	if (!state.armed) {
 		const char *nth = std::getenv("FAILALLOC_NTH");
-		state = failalloc_state{0, nth ? std::atol(nth) : 0, true};
+		state = failalloc_state{0, nth ? std::strtol(nth, nullptr, 10) : 0, true};
 	}
 	if (++state.calls != state.nth)
 		return false;
@@ -70,3 +72,4 @@ char *__wrap_strdup(const char *s)
 {
 	return must_fail() ? nullptr : __real_strdup(s);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

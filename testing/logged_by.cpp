@@ -16,10 +16,10 @@ int run_plainly(char *argv[], const std::string &why)
 	std::printf("(no private namespace: %s; the record goes to the system log at /dev/log, "
 		    "or to /dev/console when nothing listens there)\n",
 		why.c_str());
-	std::fflush(stdout);
+	(void)std::fflush(stdout);
 	proc_result r = proc_run({{argv[1]}});
-	std::fputs(r.out.c_str(), stdout);
-	std::fputs(r.err.c_str(), stderr);
+	(void)std::fputs(r.out.c_str(), stdout);
+	(void)std::fputs(r.err.c_str(), stderr);
 	std::printf("(exit status: %s)\n", status_text(r.status).c_str());
 	return 0;
 }
@@ -29,15 +29,15 @@ int run_plainly(char *argv[], const std::string &why)
 int main(int argc, char *argv[])
 {
 	if (argc < 2) {
-		std::fprintf(stderr, "usage: logged_by PROGRAM [WORD...]\n");
+		(void)std::fprintf(stderr, "usage: logged_by PROGRAM [WORD...]\n");
 		return 2;
 	}
 	sandbox_spec spec{argv[1], {argv + 1, argv + argc}};
 	sandbox_result r = sandbox_run(spec);
 	if (!r.skipped.empty())
 		return run_plainly(argv, r.skipped);
-	std::fputs(r.out.c_str(), stdout);
-	std::fputs(r.err.c_str(), stderr);
+	(void)std::fputs(r.out.c_str(), stdout);
+	(void)std::fputs(r.err.c_str(), stderr);
 	std::printf("(exit status: %s", status_text(r.status).c_str());
 	for (const sandbox_exit &e : r.others)
 		std::printf(

@@ -78,6 +78,7 @@ proc_result run_child(Child child)
 std::vector<char *> argv_of(const std::vector<std::string> &words)
 {
 	std::vector<char *> argv;
+	argv.reserve(words.size() + 1);
 	for (const std::string &w : words)
 		argv.push_back(const_cast<char *>(w.c_str()));
 	argv.push_back(nullptr);
@@ -88,6 +89,7 @@ std::vector<char *> env_with(const std::vector<std::string> &extra)
 {
 	// Ours come first: getenv takes the first entry of a name.
 	std::vector<char *> envp;
+	envp.reserve(extra.size() + 1);
 	for (const std::string &e : extra)
 		envp.push_back(const_cast<char *>(e.c_str()));
 	for (char **e = environ; *e; e++)

@@ -82,8 +82,10 @@ int sandbox_log_socket()
 	std::strcpy(addr.sun_path, "/dev/log");
 	int on = 1;
 	if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-		setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+		setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+		(void)close(fd);
 		return -1;
+	}
 	return fd;
 }
 
@@ -367,6 +369,7 @@ template <typename Fn>
 std::string in_child(Fn fn, int *status)
 {
 	int p[2];
+	*status = -1;
 	if (pipe2(p, O_CLOEXEC) != 0)
 		return "";
 	pid_t pid = fork();

@@ -25,11 +25,13 @@ int tty_nr()
 	std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
 	(void)std::fclose(f);
 	buf[n] = '\0';
-	int tty = -1;
-	const char *paren = std::strrchr(buf, ')');
-	if (paren == nullptr || std::sscanf(paren + 1, " %*c %*d %*d %*d %d", &tty) != 1)
+	// After the name: state, ppid, pgrp, session, then tty_nr.
+	const char *p = std::strrchr(buf, ')');
+	if (p == nullptr)
 		return -1;
-	return tty;
+	for (int field = 0; field < 5 && p != nullptr; field++)
+		p = std::strchr(p + 1, ' ');
+	return p == nullptr ? -1 : static_cast<int>(std::strtol(p + 1, nullptr, 10));
 }
 
 bool on_null_device(int fd)
@@ -44,8 +46,10 @@ std::string open_fds()
 	DIR *d = opendir("/proc/self/fd");
 	if (d == nullptr)
 		return "?";
+	// One thread: readdir is safe, and readdir_r is deprecated.
+	// cppcheck-suppress readdirCalled
 	while (dirent *e = readdir(d)) {
-		if (e->d_name[0] == '.' || std::atoi(e->d_name) == dirfd(d))
+		if (e->d_name[0] == '.' || std::strtol(e->d_name, nullptr, 10) == dirfd(d))
 			continue;
 		if (!list.empty())
 			list += ',';

@@ -118,10 +118,11 @@ int stdout_first(const err_case &)
 	return 0;
 }
 
-const std::string enoent = ": No such file or directory\n";
+constexpr const char *enoent = ": No such file or directory\n";
 
 INSTANTIATE_TEST_SUITE_P(Cases, ErrorRoutines,
-	testing::Values(err_case{"ret", ret_with_errno, 0, "open f" + enoent, "exit 0"},
+	testing::Values(
+		err_case{"ret", ret_with_errno, 0, std::string("open f") + enoent, "exit 0"},
 		err_case{"sys", sys_with_errno, 0, "write 7: Permission denied\n", "exit 1"},
 		err_case{"cont", cont_with_given, 0, "send: Broken pipe\n", "exit 0"},
 		err_case{"exit_zero", exit_with_zero, 0, "done: Success\n", "exit 1"},
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ErrorRoutines,
 		err_case{"ret_4070", long_ret, 4070, repeat(4070) + ": No such file or direct\n",
 			"exit 0"},
 		err_case{"msg_newline", newline_msg, 0, "line\n\n", "exit 0"},
-		err_case{"ret_newline", newline_ret, 0, "line\n" + enoent, "exit 0"},
+		err_case{"ret_newline", newline_ret, 0, std::string("line\n") + enoent, "exit 0"},
 		err_case{"stdout_first", stdout_first, 0, "pending report\nafter", "exit 0"}),
 	[](const testing::TestParamInfo<err_case> &p) { return p.param.name; });
 

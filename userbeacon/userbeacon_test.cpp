@@ -21,15 +21,19 @@ sandbox_spec program(const char *path, std::vector<std::string> words = {})
 	return spec;
 }
 
-// Runs spec; skips the test when no namespace can be made here.
+// Runs spec; skips the test when no namespace can be made here. var is
+// declared, so it cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define RUN_OR_SKIP(var, spec)                                                                     \
 	sandbox_result var = sandbox_run(spec);                                                    \
 	if (!var.skipped.empty())                                                                  \
 	GTEST_SKIP() << "no private mount namespace: " << var.skipped
+// NOLINTEND(bugprone-macro-parentheses)
 
 std::vector<std::string> statuses(const std::vector<int> &raw)
 {
 	std::vector<std::string> texts;
+	texts.reserve(raw.size());
 	for (int s : raw)
 		texts.push_back(status_text(s));
 	std::sort(texts.begin(), texts.end());
