@@ -1,0 +1,7 @@
+/* The yardstick: a C program that writes one line and ends. */
+#include <stdio.h>
+
+int main(void)
+{
+	return puts("one line") < 0;
+}

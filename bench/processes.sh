@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Times whole runs with hyperfine, in one run: intgrow and wordgrow beside a
+# C program that only writes one line, and userbeacon until its record
+# reaches /dev/log with hard descriptor limits of 1024 and 20000. Prints
+# each mean over the one-line program's. Needs root, for a private /dev.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps hyperfine gcc
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target intgrow wordgrow userbeacon start_to_record >/dev/null
+b=$PWD/build/default
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cc -O2 -o "$tmp/one_line" bench/one_line.c
+runs=${RUNS:-1000}
+export b tmp runs
+unshare -m bash -euc '
+  mount --make-rprivate /
+  mkdir "$tmp/dev"
+  mount -t tmpfs dev "$tmp/dev"
+  touch "$tmp/dev/null" "$tmp/dev/console"
+  mount --bind /dev/null "$tmp/dev/null"
+  mount --move "$tmp/dev" /dev
+  hyperfine -N --style basic --warmup 50 --runs "$runs" --export-csv "$tmp/times.csv" \
+    -n one_line "$tmp/one_line" \
+    -n intgrow "$b/intgrow/intgrow" \
+    -n wordgrow "$b/wordgrow/wordgrow" \
+    -n "userbeacon (hard limit 1024)" "$b/bench/start_to_record 1024 $b/userbeacon/userbeacon" \
+    -n "userbeacon (hard limit 20000)" "$b/bench/start_to_record 20000 $b/userbeacon/userbeacon"
+'
+echo
+awk -F, '{ gsub(/"/, "") } NR == 2 { base = $2 }
+  NR > 1 { printf "%-30s %8.1f us  %5.2f x one_line\n", $1, $2 * 1e6, $2 / base }' "$tmp/times.csv"
