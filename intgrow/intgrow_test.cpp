@@ -28,8 +28,8 @@ class IntgrowAllocFailure : public testing::TestWithParam<failure_case> {};
 TEST_P(IntgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 {
 	const failure_case &c = GetParam();
-	proc_spec spec{{INTGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(c.nth)}};
-	proc_result r = proc_run(under_valgrind(spec));
+	proc_job job{{INTGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(c.nth)}};
+	proc_result r = proc_run(under_valgrind(job));
 	EXPECT_EQ(status_text(r.status), c.status);
 	EXPECT_EQ(r.out, c.out);
 	EXPECT_EQ(r.err, c.err);
@@ -46,7 +46,7 @@ class IntgrowWriteError : public testing::TestWithParam<write_case> {};
 
 TEST_P(IntgrowWriteError, EndsWithStatusOne)
 {
-	proc_result r = proc_run(GetParam().spec);
+	proc_result r = proc_run(GetParam().job);
 	EXPECT_EQ(status_text(r.status), "exit 1");
 	EXPECT_EQ(r.err, GetParam().err);
 }

@@ -32,8 +32,8 @@ int main(int argc, char *argv[])
 		(void)std::fprintf(stderr, "usage: logged_by PROGRAM [WORD...]\n");
 		return 2;
 	}
-	sandbox_spec spec{argv[1], {argv + 1, argv + argc}};
-	sandbox_result r = sandbox_run(spec);
+	sandbox_job job{argv[1], {argv + 1, argv + argc}};
+	sandbox_result r = sandbox_run(job);
 	if (!r.skipped.empty())
 		return run_plainly(argv, r.skipped);
 	(void)std::fputs(r.out.c_str(), stdout);

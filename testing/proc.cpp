@@ -17,17 +17,17 @@ struct pipes {
 };
 
 // Child side: stdin from /dev/null, stdout and stderr onto the pipes.
-void wire_child(const pipes &p, const proc_spec *spec)
+void wire_child(const pipes &p, const proc_job *job)
 {
 	int in = open("/dev/null", O_RDONLY);
 	(void)dup2(in, 0);
 	(void)dup2(p.out[1], 1);
 	(void)dup2(p.err[1], 2);
-	if (spec && !spec->stdout_file.empty()) {
-		int fd = open(spec->stdout_file.c_str(), O_WRONLY);
+	if (job && !job->stdout_file.empty()) {
+		int fd = open(job->stdout_file.c_str(), O_WRONLY);
 		(void)dup2(fd, 1);
 	}
-	if (spec && spec->close_stdout)
+	if (job && job->close_stdout)
 		(void)close(1);
 }
 
@@ -98,12 +98,12 @@ std::vector<char *> env_with(const std::vector<std::string> &extra)
 	return envp;
 }
 
-proc_result proc_run(const proc_spec &spec)
+proc_result proc_run(const proc_job &job)
 {
-	std::vector<char *> argv = argv_of(spec.argv);
-	std::vector<char *> envp = env_with(spec.env);
+	std::vector<char *> argv = argv_of(job.argv);
+	std::vector<char *> envp = env_with(job.env);
 	return run_child([&](const pipes &p) {
-		wire_child(p, &spec);
+		wire_child(p, &job);
 		(void)execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	});
@@ -136,10 +136,10 @@ std::vector<std::string> valgrind_words(std::vector<std::string> words)
 	return words;
 }
 
-proc_spec under_valgrind(proc_spec spec)
+proc_job under_valgrind(proc_job job)
 {
-	spec.argv = valgrind_words(spec.argv);
-	return spec;
+	job.argv = valgrind_words(job.argv);
+	return job;
 }
 
 std::vector<write_case> stdout_failures(const char *path, const std::string &name)

@@ -5,7 +5,7 @@
 #include <vector>
 
 /// How to start a child: its words, extra environment and standard output.
-struct proc_spec {
+struct proc_job {
 	std::vector<std::string> argv{};
 	std::vector<std::string> env{}; ///< NAME=value entries added to ours
 	std::string stdout_file{};      ///< opened write-only for stdout if set
@@ -20,7 +20,7 @@ struct proc_result {
 };
 
 /// Runs a program with stdin on /dev/null and waits for it; captures output.
-proc_result proc_run(const proc_spec &spec);
+proc_result proc_run(const proc_job &job);
 /// Runs a function in a forked child the same way; the child exits with its result.
 proc_result proc_call(int (*fn)(void *), void *arg);
 /// The words as an execve argument vector, null-terminated.
@@ -32,15 +32,15 @@ std::string status_text(int status);
 /// A way to make a program's stdout fail, and the line it must then write.
 struct write_case {
 	const char *name;
-	proc_spec spec;
+	proc_job job;
 	std::string err;
 };
 
 /// Stdout on /dev/full and stdout closed, for the program at path called name.
 std::vector<write_case> stdout_failures(const char *path, const std::string &name);
-/// The spec run under valgrind's memcheck, where this build can use it:
+/// The job run under valgrind's memcheck, where this build can use it:
 /// any error or unfreed byte makes the child exit 99.
-proc_spec under_valgrind(proc_spec spec);
+proc_job under_valgrind(proc_job job);
 /// The words of a command that runs words under memcheck in the same way;
 /// the words unchanged where this build has no use for it.
 std::vector<std::string> valgrind_words(std::vector<std::string> words);

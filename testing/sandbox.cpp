@@ -52,7 +52,7 @@ bool touch(const std::string &path)
 } // namespace
 
 // A tmpfs, filled while the real /dev is still visible, then moved over it.
-std::string sandbox_enter(const sandbox_spec &spec)
+std::string sandbox_enter(const sandbox_job &job)
 {
 	if (unshare(CLONE_NEWNS) != 0)
 		return errno_text("unshare(CLONE_NEWNS)");
@@ -63,7 +63,7 @@ std::string sandbox_enter(const sandbox_spec &spec)
 		return errno_text("mkdtemp");
 	std::string d = dir;
 	bool ok = mount("sandbox", dir, "tmpfs", 0, "mode=755") == 0;
-	if (spec.null_is_directory)
+	if (job.null_is_directory)
 		ok = ok && mkdir((d + "/null").c_str(), 0755) == 0;
 	else
 		ok = ok && touch(d + "/null") &&
@@ -154,27 +154,27 @@ void wait_for_content(const std::string &path)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-[[noreturn]] void exec_program(const sandbox_spec &spec, int out, int err, int inherited)
+[[noreturn]] void exec_program(const sandbox_job &job, int out, int err, int inherited)
 {
 	int in = open("/dev/null", O_RDONLY);
 	(void)dup2(in, 0);
 	(void)dup2(out, 1);
 	(void)dup2(err, 2);
 	if (inherited >= 0)
-		(void)dup2(inherited, spec.inherit_fd);
-	if (spec.hard_nofile != 0) {
-		rlimit rl = {spec.soft_nofile, spec.hard_nofile};
+		(void)dup2(inherited, job.inherit_fd);
+	if (job.hard_nofile != 0) {
+		rlimit rl = {job.soft_nofile, job.hard_nofile};
 		(void)setrlimit(RLIMIT_NOFILE, &rl);
 	}
-	if (!spec.loginuid.empty()) {
+	if (!job.loginuid.empty()) {
 		int fd = open("/proc/self/loginuid", O_WRONLY);
-		if (write(fd, spec.loginuid.data(), spec.loginuid.size()) < 0)
+		if (write(fd, job.loginuid.data(), job.loginuid.size()) < 0)
 			_exit(126);
 		(void)close(fd);
 	}
-	std::vector<char *> argv = argv_of(spec.argv);
-	std::vector<char *> envp = env_with(spec.env);
-	(void)execve(spec.path.c_str(), argv.data(), envp.data());
+	std::vector<char *> argv = argv_of(job.argv);
+	std::vector<char *> envp = env_with(job.env);
+	(void)execve(job.path.c_str(), argv.data(), envp.data());
 	_exit(127);
 }
 
@@ -227,17 +227,17 @@ bool reap(watch &w, sandbox_result &r)
 	return !(pid < 0 && errno == ECHILD);
 }
 
-void run_and_watch(const sandbox_spec &spec, int log, sandbox_result &r)
+void run_and_watch(const sandbox_job &job, int log, sandbox_result &r)
 {
 	int out[2], err[2], inh[2] = {-1, -1};
 	if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0 ||
-		(spec.inherit_fd >= 0 && pipe2(inh, O_CLOEXEC) != 0)) {
+		(job.inherit_fd >= 0 && pipe2(inh, O_CLOEXEC) != 0)) {
 		r.err = errno_text("pipe2");
 		return;
 	}
 	pid_t pid = fork();
 	if (pid == 0)
-		exec_program(spec, out[1], err[1], inh[1]);
+		exec_program(job, out[1], err[1], inh[1]);
 	(void)close(out[1]);
 	(void)close(err[1]);
 	if (inh[1] >= 0)
@@ -251,7 +251,7 @@ void run_and_watch(const sandbox_spec &spec, int log, sandbox_result &r)
 		read_streams(w, r);
 		ended = !reap(w, r);
 		// A waiting daemon: once the others are gone, only it could hold the pipe.
-		if (!ended && spec.daemon_waits && !daemon_killed && !r.records.empty() &&
+		if (!ended && job.daemon_waits && !daemon_killed && !r.records.empty() &&
 			w.starter_reaped && !r.others.empty()) {
 			r.inherited_closed = inh[0] >= 0 && at_eof(inh[0]);
 			(void)kill(r.records.front().pid, SIGKILL);
@@ -386,43 +386,43 @@ std::string in_child(Fn fn, int *status)
 
 // The program runs under a watcher that is a child subreaper: it has
 // every process of the run to reap and no other, such as a service.
-void sandbox_main(const sandbox_spec &spec, int report)
+void sandbox_main(const sandbox_job &job, int report)
 {
 	sandbox_result r;
 	(void)setsid();
-	r.skipped = sandbox_enter(spec);
+	r.skipped = sandbox_enter(job);
 	int log = -1;
-	if (r.skipped.empty() && spec.log_socket && (log = sandbox_log_socket()) < 0)
+	if (r.skipped.empty() && job.log_socket && (log = sandbox_log_socket()) < 0)
 		r.skipped = errno_text("binding /dev/log");
 	if (!r.skipped.empty())
 		return send(report, encode(r));
-	pid_t service = spec.service.empty() ? 0 : start_service(spec.service);
+	pid_t service = job.service.empty() ? 0 : start_service(job.service);
 	int status;
 	std::string wire = in_child(
 		[&](int fd) {
 			(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
 			sandbox_result watched;
-			run_and_watch(spec, log, watched);
+			run_and_watch(job, log, watched);
 			send(fd, encode(watched));
 		},
 		&status);
 	r = decode(wire);
 	r.console = slurp("/dev/console");
 	if (service > 0) {
-		wait_for_content(spec.read_back);
+		wait_for_content(job.read_back);
 		stop_service(service);
 	}
-	if (!spec.read_back.empty())
-		r.read_back = slurp(spec.read_back);
+	if (!job.read_back.empty())
+		r.read_back = slurp(job.read_back);
 	send(report, encode(r));
 }
 
 } // namespace
 
-sandbox_result sandbox_run(const sandbox_spec &spec)
+sandbox_result sandbox_run(const sandbox_job &job)
 {
 	int status;
-	std::string wire = in_child([&](int fd) { sandbox_main(spec, fd); }, &status);
+	std::string wire = in_child([&](int fd) { sandbox_main(job, fd); }, &status);
 	if (wire.empty())
 		return sandbox_result{.err = "the sandbox died: " + status_text(status)};
 	return decode(wire);
@@ -452,46 +452,46 @@ std::string record_body(const std::string &text)
 	return start == std::string::npos ? text : text.substr(std::min(text.size(), start + 17));
 }
 
-sandbox_spec with_preload(sandbox_spec spec, const std::string &lib)
+sandbox_job with_preload(sandbox_job job, const std::string &lib)
 {
-	spec.env.push_back("LD_PRELOAD=" + lib);
+	job.env.push_back("LD_PRELOAD=" + lib);
 	// The sanitizer runtime wants to be loaded first; the preloaded
 	// library only wraps fork and passes it on.
-	spec.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-	return spec;
+	job.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+	return job;
 }
 
 namespace {
 
-sandbox_spec under_strace(sandbox_spec spec, const std::vector<std::string> &options)
+sandbox_job under_strace(sandbox_job job, const std::vector<std::string> &options)
 {
 	std::vector<std::string> words = {TESTING_STRACE, "-f", "-qq", "-o", "/dev/strace.log"};
 	words.insert(words.end(), options.begin(), options.end());
-	words.push_back(spec.path);
-	words.insert(words.end(), spec.argv.begin() + 1, spec.argv.end());
-	spec.path = TESTING_STRACE;
-	spec.argv = words;
+	words.push_back(job.path);
+	words.insert(words.end(), job.argv.begin() + 1, job.argv.end());
+	job.path = TESTING_STRACE;
+	job.argv = words;
 	// LeakSanitizer cannot work under ptrace, and the sanitizer runtimes'
 	// own signal handlers would add rt_sigaction calls to the count.
 	const std::string no_handlers = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
 					"handle_abort=0:handle_sigill=0:handle_sigtrap=0";
-	spec.env.push_back("ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:" + no_handlers);
-	spec.env.push_back("UBSAN_OPTIONS=" + no_handlers);
-	return spec;
+	job.env.push_back("ASAN_OPTIONS=detect_leaks=0:use_sigaltstack=0:" + no_handlers);
+	job.env.push_back("UBSAN_OPTIONS=" + no_handlers);
+	return job;
 }
 
 } // namespace
 
-sandbox_spec inject_fault(
-	sandbox_spec spec, const std::string &syscall, const std::string &err, int nth)
+sandbox_job inject_fault(
+	sandbox_job job, const std::string &syscall, const std::string &err, int nth)
 {
-	return under_strace(std::move(spec),
+	return under_strace(std::move(job),
 		{"--inject=" + syscall + ":error=" + err + ":when=" + std::to_string(nth)});
 }
 
-int nth_call(const sandbox_spec &spec, const std::string &syscall, const std::string &needle)
+int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle)
 {
-	sandbox_spec traced = under_strace(spec, {"-e", "trace=" + syscall});
+	sandbox_job traced = under_strace(job, {"-e", "trace=" + syscall});
 	traced.read_back = "/dev/strace.log";
 	std::string log = sandbox_run(traced).read_back;
 	std::vector<std::pair<std::string, int>> counts;

@@ -11,7 +11,7 @@
 // runner is a child subreaper, so it reaps every process the program leaves.
 
 /// How to run the program and what to change around it.
-struct sandbox_spec {
+struct sandbox_job {
 	std::string path;                ///< program to execute
 	std::vector<std::string> argv{}; ///< its words, argv[0] first
 	std::vector<std::string> env{};  ///< NAME=value entries added to ours
@@ -54,11 +54,11 @@ struct sandbox_result {
 
 /// Gives this process the private /dev that sandbox_run gives a run;
 /// returns why it could not, or an empty string.
-std::string sandbox_enter(const sandbox_spec &spec);
+std::string sandbox_enter(const sandbox_job &job);
 /// Binds a datagram socket at /dev/log that passes the senders' credentials.
 int sandbox_log_socket();
-/// Runs spec in a namespace of its own and reports what happened.
-sandbox_result sandbox_run(const sandbox_spec &spec);
+/// Runs job in a namespace of its own and reports what happened.
+sandbox_result sandbox_run(const sandbox_job &job);
 /// The status of the process that sent the records, or -1 when none did.
 int daemon_status(const sandbox_result &r);
 /// The statuses of the processes that sent no record.
@@ -66,14 +66,14 @@ std::vector<int> non_daemon_statuses(const sandbox_result &r);
 /// The part of a record after "<PRI>Mmm dd hh:mm:ss ".
 std::string record_body(const std::string &text);
 
-/// spec with lib preloaded into the program.
-sandbox_spec with_preload(sandbox_spec spec, const std::string &lib);
-/// spec run under strace, failing the nth call of syscall (counted per
+/// job with lib preloaded into the program.
+sandbox_job with_preload(sandbox_job job, const std::string &lib);
+/// job run under strace, failing the nth call of syscall (counted per
 /// process) with the named errno.
-sandbox_spec inject_fault(
-	sandbox_spec spec, const std::string &syscall, const std::string &err, int nth);
+sandbox_job inject_fault(
+	sandbox_job job, const std::string &syscall, const std::string &err, int nth);
 /// The per-process number of the first call of syscall whose trace line
-/// contains needle, or 0; found by a traced run of spec.
-int nth_call(const sandbox_spec &spec, const std::string &syscall, const std::string &needle);
+/// contains needle, or 0; found by a traced run of job.
+int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle);
 
 #endif

@@ -2,7 +2,6 @@
 
 #include "error.hpp"
 
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>

@@ -14,18 +14,18 @@ namespace {
 
 constexpr const char *no_user = "We are a daemon, no logged user";
 
-sandbox_spec program(const char *path, std::vector<std::string> words = {})
+sandbox_job program(const char *path, std::vector<std::string> words = {})
 {
-	sandbox_spec spec{path, {path}};
-	spec.argv.insert(spec.argv.end(), words.begin(), words.end());
-	return spec;
+	sandbox_job job{path, {path}};
+	job.argv.insert(job.argv.end(), words.begin(), words.end());
+	return job;
 }
 
-// Runs spec; skips the test when no namespace can be made here. var is
+// Runs job; skips the test when no namespace can be made here. var is
 // declared, so it cannot stand in parentheses.
 // NOLINTBEGIN(bugprone-macro-parentheses)
-#define RUN_OR_SKIP(var, spec)                                                                     \
-	sandbox_result var = sandbox_run(spec);                                                    \
+#define RUN_OR_SKIP(var, job)                                                                      \
+	sandbox_result var = sandbox_run(job);                                                     \
 	if (!var.skipped.empty())                                                                  \
 	GTEST_SKIP() << "no private mount namespace: " << var.skipped
 // NOLINTEND(bugprone-macro-parentheses)
@@ -50,9 +50,9 @@ void expect_one_record(const sandbox_result &r, const std::string &body)
 
 TEST(Userbeacon, DetachesAndLogsThatNoUserIsLoggedIn)
 {
-	sandbox_spec spec = program(USERBEACON);
-	spec.loginuid = "4294967295";
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job = program(USERBEACON);
+	job.loginuid = "4294967295";
+	RUN_OR_SKIP(r, job);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "");
@@ -63,9 +63,9 @@ TEST(Userbeacon, DetachesAndLogsThatNoUserIsLoggedIn)
 
 TEST(Userbeacon, LogsTheLoginNameWhenThereIsOne)
 {
-	sandbox_spec spec = program(USERBEACON);
-	spec.loginuid = "0";
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job = program(USERBEACON);
+	job.loginuid = "0";
+	RUN_OR_SKIP(r, job);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	expect_one_record(r, std::string(USERBEACON) + ": User: root");
 }
@@ -93,12 +93,12 @@ class DaemonizeLimits : public testing::TestWithParam<limit_case> {};
 TEST_P(DaemonizeLimits, ClosesEveryDescriptorBelowTheHardLimit)
 {
 	const limit_case &c = GetParam();
-	sandbox_spec spec = program(c.probe, {"wait"});
-	spec.soft_nofile = c.soft;
-	spec.hard_nofile = c.hard;
-	spec.inherit_fd = 3000;
-	spec.daemon_waits = true;
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job = program(c.probe, {"wait"});
+	job.soft_nofile = c.soft;
+	job.hard_nofile = c.hard;
+	job.inherit_fd = 3000;
+	job.daemon_waits = true;
+	RUN_OR_SKIP(r, job);
 	ASSERT_EQ(r.records.size(), 1u) << r.err;
 	std::string body = record_body(r.records[0].text);
 	EXPECT_EQ(body.substr(body.rfind(' ') + 1), c.closed ? "open=0,1,2" : "open=0,1,2,3000");
@@ -129,10 +129,10 @@ class DaemonizeFaults : public testing::TestWithParam<fault_case> {};
 TEST_P(DaemonizeFaults, ReportOnStderrAndExitOne)
 {
 	const fault_case &c = GetParam();
-	sandbox_spec spec = program(USERBEACON);
-	int nth = nth_call(spec, c.syscall, c.needle);
+	sandbox_job job = program(USERBEACON);
+	int nth = nth_call(job, c.syscall, c.needle);
 	ASSERT_GT(nth, 0) << "no " << c.syscall << " call with " << c.needle;
-	RUN_OR_SKIP(r, inject_fault(spec, c.syscall, c.err, nth));
+	RUN_OR_SKIP(r, inject_fault(job, c.syscall, c.err, nth));
 	EXPECT_EQ(r.err, std::string(USERBEACON) + ": " + c.message + "\n");
 	EXPECT_EQ(status_text(r.status), c.starter);
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), c.others);
@@ -161,11 +161,11 @@ class UserbeaconNames : public testing::TestWithParam<name_case> {};
 TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 {
 	const std::string &word = GetParam().word;
-	sandbox_spec spec{USERBEACON, {word}};
-	spec.loginuid = "4294967295";
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job{USERBEACON, {word}};
+	job.loginuid = "4294967295";
+	RUN_OR_SKIP(r, job);
 	expect_one_record(r, word + ": " + no_user);
-	RUN_OR_SKIP(failed, with_preload(spec, FORK_SHIM));
+	RUN_OR_SKIP(failed, with_preload(job, FORK_SHIM));
 	EXPECT_EQ(failed.err, (word + ": can't fork").substr(0, 4094) + "\n");
 	EXPECT_EQ(statuses(non_daemon_statuses(failed)), std::vector<std::string>{"exit 1"});
 }
@@ -186,17 +186,17 @@ TEST(Userbeacon, ReportsAFailedSecondForkFromTheFirstChild)
 
 TEST(Userbeacon, NamesItselfWhenGivenNoArguments)
 {
-	sandbox_spec spec = program(ARGC0);
-	spec.loginuid = "4294967295";
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job = program(ARGC0);
+	job.loginuid = "4294967295";
+	RUN_OR_SKIP(r, job);
 	expect_one_record(r, std::string("userbeacon: ") + no_user);
 }
 
 TEST(Daemonize, LogsUnexpectedDescriptorsWhenTheNullDeviceWillNotOpen)
 {
-	sandbox_spec spec = program(USERBEACON);
-	spec.null_is_directory = true;
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job = program(USERBEACON);
+	job.null_is_directory = true;
+	RUN_OR_SKIP(r, job);
 	expect_one_record(r, std::string(USERBEACON) + ": unexpected file descriptors -1 -1 -1");
 	EXPECT_EQ(status_text(daemon_status(r)), "exit 1");
 	EXPECT_EQ(status_text(r.status), "exit 0");
@@ -204,10 +204,10 @@ TEST(Daemonize, LogsUnexpectedDescriptorsWhenTheNullDeviceWillNotOpen)
 
 TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
 {
-	sandbox_spec spec = program(USERBEACON);
-	spec.log_socket = false;
-	spec.loginuid = "4294967295";
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job = program(USERBEACON);
+	job.log_socket = false;
+	job.loginuid = "4294967295";
+	RUN_OR_SKIP(r, job);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_NE(r.console.find(std::string(USERBEACON) + ": " + no_user), std::string::npos)
 		<< r.console;
@@ -219,9 +219,9 @@ TEST(Userbeacon, MemcheckFindsNoErrorAndNoUnfreedByte)
 	std::vector<std::string> words = valgrind_words({USERBEACON});
 	if (words.size() == 1)
 		GTEST_SKIP() << "this build checks memory with its sanitizers";
-	sandbox_spec spec{words[0], words};
-	spec.loginuid = "4294967295";
-	RUN_OR_SKIP(r, spec);
+	sandbox_job job{words[0], words};
+	job.loginuid = "4294967295";
+	RUN_OR_SKIP(r, job);
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	expect_one_record(r, std::string(USERBEACON) + ": " + no_user);
@@ -246,12 +246,12 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 		   "%syslogfacility-text%.%syslogseverity-text% %programname%:%msg%\\n\")\n"
 		<< "if $programname != \"rsyslogd\" then action(type=\"omfile\" file=\"" << d
 		<< "/out.log\" template=\"line\")\n";
-	sandbox_spec spec{USERBEACON, {"userbeacon"}};
-	spec.loginuid = "4294967295";
-	spec.log_socket = false;
-	spec.service = {RSYSLOGD, "-n", "-f", d + "/rsyslog.conf", "-i", d + "/rsyslogd.pid"};
-	spec.read_back = d + "/out.log";
-	sandbox_result r = sandbox_run(spec);
+	sandbox_job job{USERBEACON, {"userbeacon"}};
+	job.loginuid = "4294967295";
+	job.log_socket = false;
+	job.service = {RSYSLOGD, "-n", "-f", d + "/rsyslog.conf", "-i", d + "/rsyslogd.pid"};
+	job.read_back = d + "/out.log";
+	sandbox_result r = sandbox_run(job);
 	std::filesystem::remove_all(d);
 	if (!r.skipped.empty())
 		GTEST_SKIP() << "no private mount namespace: " << r.skipped;

@@ -123,8 +123,8 @@ class WordgrowAllocFailure : public testing::TestWithParam<long> {};
 // growth at the second and third append), failed in turn.
 TEST_P(WordgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 {
-	proc_spec spec{{WORDGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(GetParam())}};
-	proc_result r = proc_run(under_valgrind(spec));
+	proc_job job{{WORDGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(GetParam())}};
+	proc_result r = proc_run(under_valgrind(job));
 	if (GetParam() > 7) {
 		EXPECT_EQ(status_text(r.status), "exit 0");
 		EXPECT_EQ(r.out, full_output);
@@ -142,7 +142,7 @@ class WordgrowWriteError : public testing::TestWithParam<write_case> {};
 
 TEST_P(WordgrowWriteError, EndsWithStatusOne)
 {
-	proc_result r = proc_run(GetParam().spec);
+	proc_result r = proc_run(GetParam().job);
 	EXPECT_EQ(status_text(r.status), "exit 1");
 	EXPECT_EQ(r.err, GetParam().err);
 }
