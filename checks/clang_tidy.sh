@@ -1,6 +1,9 @@
 #!/bin/sh
-# Passes when clang-tidy finds nothing in any file the build compiles.
-# The compile flags are g++'s; clang is told to let those it lacks pass.
-exec run-clang-tidy -quiet -p "$1" -j "$(nproc)" \
+# Passes when clang-tidy finds nothing in the files the build compiles (those
+# matching the optional pattern). The compile flags may be g++'s; clang is
+# told to let those it lacks pass.
+build=$1
+shift
+run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
   -extra-arg=-Wno-ignored-optimization-argument -extra-arg=-Wno-unknown-warning-option \
-  >"$1/clang-tidy.log" 2>&1 || { grep -E 'error:|warning:' "$1/clang-tidy.log"; exit 1; }
+  "$@" >"$build/clang-tidy.log" 2>&1 || { grep -E 'error:|warning:' "$build/clang-tidy.log"; exit 1; }
