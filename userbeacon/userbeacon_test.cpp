@@ -112,6 +112,24 @@ INSTANTIATE_TEST_SUITE_P(Limits, DaemonizeLimits,
 		limit_case{"hard_2048_loop", PROBE_CLOSELOOP, 1024, 2048, false}),
 	[](const testing::TestParamInfo<limit_case> &p) { return p.param.name; });
 
+// No hard limit: the descriptors below 1024 are closed, and one at 1500
+// stays open.
+TEST(Daemonize, ClosesBelow1024WhenTheHardLimitIsUnlimited)
+{
+	for (const char *probe : {PROBE, PROBE_CLOSELOOP}) {
+		sandbox_job job = program(probe, {"wait"});
+		job.soft_nofile = 2048;
+		job.hard_nofile = 2048;
+		job.inherit_fd = 1500;
+		job.daemon_waits = true;
+		RUN_OR_SKIP(r, with_preload(job, UNLIMITED_SHIM));
+		ASSERT_EQ(r.records.size(), 1u) << r.err;
+		std::string body = record_body(r.records[0].text);
+		EXPECT_EQ(body.substr(body.rfind(' ') + 1), "open=0,1,2,1500") << probe;
+		EXPECT_FALSE(r.inherited_closed) << probe;
+	}
+}
+
 struct fault_case {
 	const char *name;
 	const char *syscall;
