@@ -493,7 +493,10 @@ int nth_call(const sandbox_job &job, const std::string &syscall, const std::stri
 {
 	sandbox_job traced = under_strace(job, {"-e", "trace=" + syscall});
 	traced.read_back = "/dev/strace.log";
-	std::string log = sandbox_run(traced).read_back;
+	sandbox_result r = sandbox_run(traced);
+	if (!r.skipped.empty())
+		return -1;
+	const std::string &log = r.read_back;
 	std::vector<std::pair<std::string, int>> counts;
 	for (std::size_t pos = 0; pos < log.size();) {
 		std::size_t nl = log.find('\n', pos);

@@ -73,7 +73,8 @@ sandbox_job with_preload(sandbox_job job, const std::string &lib);
 sandbox_job inject_fault(
 	sandbox_job job, const std::string &syscall, const std::string &err, int nth);
 /// The per-process number of the first call of syscall whose trace line
-/// contains needle, or 0; found by a traced run of job.
+/// contains needle, or 0; found by a traced run of job. -1 when no
+/// namespace could be made for that run.
 int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle);
 
 #endif

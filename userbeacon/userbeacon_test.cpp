@@ -149,6 +149,8 @@ TEST_P(DaemonizeFaults, ReportOnStderrAndExitOne)
 	const fault_case &c = GetParam();
 	sandbox_job job = program(USERBEACON);
 	int nth = nth_call(job, c.syscall, c.needle);
+	if (nth < 0)
+		GTEST_SKIP() << "no private mount namespace";
 	ASSERT_GT(nth, 0) << "no " << c.syscall << " call with " << c.needle;
 	RUN_OR_SKIP(r, inject_fault(job, c.syscall, c.err, nth));
 	EXPECT_EQ(r.err, std::string(USERBEACON) + ": " + c.message + "\n");
