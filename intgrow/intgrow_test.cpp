@@ -1,4 +1,5 @@
 #include "proc.hpp"
+#include "stdout_failure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,7 @@ INSTANTIATE_TEST_SUITE_P(EachCall, IntgrowAllocFailure,
 		failure_case{4, "Adding values 1 9 3 1\n", "dia_add: realloc error\n", "exit 1"},
 		failure_case{5, full_output, "", "exit 0"}));
 
-class IntgrowWriteError : public testing::TestWithParam<write_case> {};
-
-TEST_P(IntgrowWriteError, EndsWithStatusOne)
-{
-	proc_result r = proc_run(GetParam().job);
-	EXPECT_EQ(status_text(r.status), "exit 1");
-	EXPECT_EQ(r.err, GetParam().err);
-}
-
-INSTANTIATE_TEST_SUITE_P(Stdout, IntgrowWriteError,
-	testing::ValuesIn(stdout_failures(INTGROW, "intgrow")),
-	[](const testing::TestParamInfo<write_case> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Intgrow, StdoutFailure,
+	testing::ValuesIn(stdout_failures(INTGROW, "intgrow")), write_case_name);
 
 } // namespace

@@ -141,10 +141,3 @@ proc_job under_valgrind(proc_job job)
 	job.argv = valgrind_words(job.argv);
 	return job;
 }
-
-std::vector<write_case> stdout_failures(const char *path, const std::string &name)
-{
-	std::string prefix = name + ": write error: ";
-	return {{"full", {{path}, {}, "/dev/full"}, prefix + "No space left on device\n"},
-		{"closed", {{path}, {}, {}, true}, prefix + "Bad file descriptor\n"}};
-}

@@ -29,15 +29,6 @@ std::vector<char *> argv_of(const std::vector<std::string> &words);
 std::vector<char *> env_with(const std::vector<std::string> &extra);
 /// "exit N" or "signal N", for readable assertions.
 std::string status_text(int status);
-/// A way to make a program's stdout fail, and the line it must then write.
-struct write_case {
-	const char *name;
-	proc_job job;
-	std::string err;
-};
-
-/// Stdout on /dev/full and stdout closed, for the program at path called name.
-std::vector<write_case> stdout_failures(const char *path, const std::string &name);
 /// The job run under valgrind's memcheck, where this build can use it:
 /// any error or unfreed byte makes the child exit 99.
 proc_job under_valgrind(proc_job job);

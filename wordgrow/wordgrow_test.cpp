@@ -1,5 +1,6 @@
 #include "failalloc.hpp"
 #include "proc.hpp"
+#include "stdout_failure.hpp"
 #include "wordgrow.hpp"
 
 #include <cstdlib>
@@ -138,17 +139,7 @@ TEST_P(WordgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 
 INSTANTIATE_TEST_SUITE_P(EachCall, WordgrowAllocFailure, testing::Range(1L, 9L));
 
-class WordgrowWriteError : public testing::TestWithParam<write_case> {};
-
-TEST_P(WordgrowWriteError, EndsWithStatusOne)
-{
-	proc_result r = proc_run(GetParam().job);
-	EXPECT_EQ(status_text(r.status), "exit 1");
-	EXPECT_EQ(r.err, GetParam().err);
-}
-
-INSTANTIATE_TEST_SUITE_P(Stdout, WordgrowWriteError,
-	testing::ValuesIn(stdout_failures(WORDGROW, "wordgrow")),
-	[](const testing::TestParamInfo<write_case> &p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Wordgrow, StdoutFailure,
+	testing::ValuesIn(stdout_failures(WORDGROW, "wordgrow")), write_case_name);
 
 } // namespace

@@ -1,0 +1,20 @@
+#include "stdout_failure.hpp"
+
+std::vector<write_case> stdout_failures(const char *path, const std::string &name)
+{
+	std::string prefix = name + ": write error: ";
+	return {{"full", {{path}, {}, "/dev/full"}, prefix + "No space left on device\n"},
+		{"closed", {{path}, {}, {}, true}, prefix + "Bad file descriptor\n"}};
+}
+
+std::string write_case_name(const testing::TestParamInfo<write_case> &info)
+{
+	return info.param.name;
+}
+
+TEST_P(StdoutFailure, EndsWithStatusOne)
+{
+	proc_result r = proc_run(GetParam().job);
+	EXPECT_EQ(status_text(r.status), "exit 1");
+	EXPECT_EQ(r.err, GetParam().err);
+}
