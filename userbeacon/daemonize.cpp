@@ -53,9 +53,18 @@ void daemonize(const char *name)
 	struct rlimit rl;
 	if (getrlimit(RLIMIT_NOFILE, &rl) < 0)
 		err_quit("%s: can't get file limit", name);
+	// Started as a terminal's session leader, the starter's exit hangs up the
+	// terminal and sends SIGHUP to the first child, which is still in the
+	// terminal's foreground group until setsid: hold the signal blocked until
+	// it is ignored, which discards one that arrived in between.
+	sigset_t hup, start_mask;
+	(void)sigemptyset(&hup);
+	(void)sigaddset(&hup, SIGHUP);
+	(void)sigprocmask(SIG_BLOCK, &hup, &start_mask);
 	leave_parent(name);
 	(void)setsid();
 	ignore_hangups(name);
+	(void)sigprocmask(SIG_SETMASK, &start_mask, nullptr);
 	leave_parent(name);
 	if (chdir("/") < 0)
 		err_quit("%s: can't change directory to /", name);
