@@ -9,6 +9,17 @@
 // namespace: a fresh tmpfs on /dev with the real null device bound into it,
 // an empty /dev/console file, and our own datagram socket at /dev/log. The
 // runner is a child subreaper, so it reaps every process the program leaves.
+// The program starts as a shell starts a job on a terminal, unless the job
+// says otherwise: umask 077, working directory /tmp, signals at their
+// defaults, an empty signal mask, and nothing open but 0, 1, 2 and the
+// descriptors the job plants.
+
+/// Where the program stands when it starts.
+enum class sandbox_start {
+	terminal_job,    ///< own process group, foreground of the runner's terminal
+	terminal_leader, ///< leads a new session whose controlling terminal is a pty
+	own_session,     ///< leads a new session with no terminal, as cron starts it
+};
 
 /// How to run the program and what to change around it.
 struct sandbox_job {
@@ -17,7 +28,11 @@ struct sandbox_job {
 	std::vector<std::string> env{};  ///< NAME=value entries added to ours
 	unsigned long soft_nofile = 0;   ///< descriptor limits to set; 0 keeps them
 	unsigned long hard_nofile = 0;
-	int inherit_fd = -1;            ///< a pipe's write end passed at this number
+	sandbox_start start = sandbox_start::terminal_job;
+	bool hup_ignored = false;       ///< SIGHUP ignored at start, as by nohup
+	bool hup_blocked = false;       ///< SIGHUP in the signal mask at start
+	bool std_closed = false;        ///< descriptors 0, 1 and 2 closed at start
+	std::vector<int> plant_fds{};   ///< pipes' write ends passed at these numbers
 	bool log_socket = true;         ///< bind our socket at /dev/log
 	bool null_is_directory = false; ///< /dev/null is a directory, not the device
 	std::string loginuid{};         ///< written to /proc/self/loginuid if set
@@ -49,7 +64,7 @@ struct sandbox_result {
 	std::vector<sandbox_record> records{};
 	std::string console{}; ///< what reached /dev/console
 	std::string read_back{};
-	bool inherited_closed = false; ///< the pipe's reader saw EOF while the daemon lived
+	std::vector<int> closed_fds{}; ///< planted ones whose reader saw EOF while the daemon lived
 };
 
 /// Gives this process the private /dev that sandbox_run gives a run;
@@ -72,9 +87,10 @@ sandbox_job with_preload(sandbox_job job, const std::string &lib);
 /// process) with the named errno.
 sandbox_job inject_fault(
 	sandbox_job job, const std::string &syscall, const std::string &err, int nth);
-/// The per-process number of the first call of syscall whose trace line
+/// The per-process number of the match-th call of syscall whose trace line
 /// contains needle, or 0; found by a traced run of job. -1 when no
 /// namespace could be made for that run.
-int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle);
+int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle,
+	int match = 1);
 
 #endif

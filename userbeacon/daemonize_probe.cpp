@@ -59,6 +59,21 @@ std::string open_fds()
 	return list;
 }
 
+// The blocked signals by number, or "none".
+std::string blocked()
+{
+	sigset_t mask;
+	(void)sigprocmask(SIG_BLOCK, nullptr, &mask);
+	std::string list;
+	for (int sig = 1; sig < NSIG; sig++)
+		if (sigismember(&mask, sig) == 1) {
+			if (!list.empty())
+				list += ',';
+			list += std::to_string(sig);
+		}
+	return list.empty() ? "none" : list;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -71,10 +86,10 @@ int main(int argc, char *argv[])
 	mode_t mask = umask(0);
 	struct sigaction hup;
 	(void)sigaction(SIGHUP, nullptr, &hup);
-	syslog(LOG_ERR, "leader=%d tty=%d cwd=%s umask=%03o hup=%s null=%d%d%d open=%s",
+	syslog(LOG_ERR, "leader=%d tty=%d cwd=%s umask=%03o hup=%s mask=%s null=%d%d%d open=%s",
 		getsid(0) == getpid(), tty_nr(), cwd, static_cast<unsigned>(mask),
-		hup.sa_handler == SIG_IGN ? "ignored" : "default", on_null_device(0),
-		on_null_device(1), on_null_device(2), fds.c_str());
+		hup.sa_handler == SIG_IGN ? "ignored" : "default", blocked().c_str(),
+		on_null_device(0), on_null_device(1), on_null_device(2), fds.c_str());
 	while (argc > 1 && std::strcmp(argv[1], "wait") == 0)
 		(void)pause();
 	return 0;

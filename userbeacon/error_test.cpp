@@ -95,6 +95,29 @@ int long_ret(const err_case &c)
 	return 0;
 }
 
+// In the C locale a wide character past ASCII cannot be encoded: the
+// formatting fails and sets errno to EILSEQ, after errno was read.
+const wchar_t unencodable[] = {0xe9, 0};
+
+int ret_unencodable(const err_case &)
+{
+	errno = ENOENT;
+	err_ret("ab%ls", unencodable);
+	return 0;
+}
+
+int sys_unencodable(const err_case &)
+{
+	errno = EACCES;
+	err_sys("ab%ls", unencodable);
+}
+
+int dump_unencodable(const err_case &)
+{
+	errno = EBADF;
+	err_dump("ab%ls", unencodable);
+}
+
 int newline_msg(const err_case &)
 {
 	err_msg("line\n");
@@ -136,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ErrorRoutines,
 		err_case{"ret_4092", long_ret, 4092, repeat(4092) + ": \n", "exit 0"},
 		err_case{"ret_4070", long_ret, 4070, repeat(4070) + ": No such file or direct\n",
 			"exit 0"},
+		err_case{"ret_errno_on_entry", ret_unencodable, 0, std::string("ab") + enoent,
+			"exit 0"},
+		err_case{"sys_errno_on_entry", sys_unencodable, 0, "ab: Permission denied\n",
+			"exit 1"},
+		err_case{"dump_errno_on_entry", dump_unencodable, 0, "ab: Bad file descriptor\n",
+			"signal 6"},
 		err_case{"msg_newline", newline_msg, 0, "line\n\n", "exit 0"},
 		err_case{"ret_newline", newline_ret, 0, std::string("line\n") + enoent, "exit 0"},
 		err_case{"stdout_first", stdout_first, 0, "pending report\nafter", "exit 0"}),

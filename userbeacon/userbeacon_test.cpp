@@ -18,6 +18,7 @@ sandbox_job program(const char *path, std::vector<std::string> words = {})
 {
 	sandbox_job job{path, {path}};
 	job.argv.insert(job.argv.end(), words.begin(), words.end());
+	job.loginuid = "4294967295";
 	return job;
 }
 
@@ -40,7 +41,8 @@ std::vector<std::string> statuses(const std::vector<int> &raw)
 	return texts;
 }
 
-// The one record a successful run leaves: daemon facility, error priority.
+// The one record of a run: daemon facility, error priority, sent by a
+// process other than the starting one.
 void expect_one_record(const sandbox_result &r, const std::string &body)
 {
 	ASSERT_EQ(r.records.size(), 1u) << r.err;
@@ -48,185 +50,230 @@ void expect_one_record(const sandbox_result &r, const std::string &body)
 	EXPECT_EQ(record_body(r.records[0].text), body);
 }
 
-TEST(Userbeacon, DetachesAndLogsThatNoUserIsLoggedIn)
+// The daemon's state as the probe logs it, for a start with an empty mask.
+std::string daemon_state(const char *mask = "none")
+{
+	return std::string(PROBE) + ": leader=0 tty=0 cwd=/ umask=000 hup=ignored mask=" + mask +
+		" null=111 open=0,1,2";
+}
+
+// Where and how the program is started; each start must give one record.
+struct start_case {
+	const char *name;
+	void (*set)(sandbox_job &job);
+	const char *mask; ///< the daemon's signal mask: the one it started with
+};
+
+class Starts : public testing::TestWithParam<start_case> {};
+
+TEST_P(Starts, UserbeaconLogsOnceAndEveryProcessExitsZero)
 {
 	sandbox_job job = program(USERBEACON);
-	job.loginuid = "4294967295";
+	GetParam().set(job);
 	RUN_OR_SKIP(r, job);
-	EXPECT_EQ(status_text(r.status), "exit 0");
+	expect_one_record(r, std::string(USERBEACON) + ": " + no_user);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "");
-	expect_one_record(r, std::string(USERBEACON) + ": " + no_user);
+	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(status_text(daemon_status(r)), "exit 0");
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
 }
 
-TEST(Userbeacon, LogsTheLoginNameWhenThereIsOne)
+// Each step of daemonize shows in the daemon's state: without setsid it
+// keeps the terminal, without the second fork it leads its session.
+TEST_P(Starts, DaemonizeLeavesTheDaemonDetached)
 {
-	sandbox_job job = program(USERBEACON);
-	job.loginuid = "0";
+	sandbox_job job = program(PROBE);
+	GetParam().set(job);
 	RUN_OR_SKIP(r, job);
+	expect_one_record(r, daemon_state(GetParam().mask));
 	EXPECT_EQ(status_text(r.status), "exit 0");
-	expect_one_record(r, std::string(USERBEACON) + ": User: root");
 }
 
-TEST(Daemonize, LeavesADaemonOnTheNullDeviceInTheRoot)
+INSTANTIATE_TEST_SUITE_P(Contexts, Starts,
+	testing::Values(start_case{"terminal_job", [](sandbox_job &) {}, "none"},
+		// The starter's exit hangs up the terminal while the first child,
+		// held in setsid a while, is still in the foreground group.
+		start_case{"terminal_leader",
+			[](sandbox_job &j) {
+				j.start = sandbox_start::terminal_leader;
+				j = with_preload(j, SETSID_SHIM);
+			},
+			"none"},
+		start_case{"own_session",
+			[](sandbox_job &j) { j.start = sandbox_start::own_session; }, "none"},
+		start_case{"nohup", [](sandbox_job &j) { j.hup_ignored = true; }, "none"},
+		start_case{"hup_blocked", [](sandbox_job &j) { j.hup_blocked = true; }, "1"},
+		start_case{"std_closed", [](sandbox_job &j) { j.std_closed = true; }, "none"}),
+	[](const testing::TestParamInfo<start_case> &p) { return p.param.name; });
+
+struct record_case {
+	const char *name;
+	void (*set)(sandbox_job &job);
+	std::string body;   ///< after the program's name and ": "
+	const char *daemon; ///< how the daemon ends
+};
+
+class UserbeaconRecords : public testing::TestWithParam<record_case> {};
+
+TEST_P(UserbeaconRecords, SayWhatTheDaemonFound)
 {
-	RUN_OR_SKIP(r, program(PROBE));
-	expect_one_record(r,
-		std::string(PROBE) +
-			": leader=0 tty=0 cwd=/ umask=000 hup=ignored null=111 open=0,1,2");
+	sandbox_job job = program(USERBEACON);
+	GetParam().set(job);
+	RUN_OR_SKIP(r, job);
+	expect_one_record(r, std::string(USERBEACON) + ": " + GetParam().body);
+	EXPECT_EQ(status_text(daemon_status(r)), GetParam().daemon);
 	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UserbeaconRecords,
+	testing::Values(record_case{"no_user", [](sandbox_job &) {}, no_user, "exit 0"},
+		record_case{"login_name", [](sandbox_job &j) { j.loginuid = "0"; }, "User: root",
+			"exit 0"},
+		record_case{"null_is_directory", [](sandbox_job &j) { j.null_is_directory = true; },
+			"unexpected file descriptors -1 -1 -1", "exit 1"}),
+	[](const testing::TestParamInfo<record_case> &p) { return p.param.name; });
 
 struct limit_case {
 	const char *name;
 	const char *probe;
+	const char *preload; ///< or null
 	unsigned long soft, hard;
-	bool closed;
+	std::vector<int> planted;
+	std::vector<int> closed; ///< of the planted ones
 };
 
 class DaemonizeLimits : public testing::TestWithParam<limit_case> {};
 
-// A pipe end inherited at 3000: the hard limit, not the soft one, bounds
-// what is closed, by close_range or one by one.
-TEST_P(DaemonizeLimits, ClosesEveryDescriptorBelowTheHardLimit)
+// Pipe ends planted on each side of the bound: the hard limit, not the soft
+// one, or 1024 when the hard limit is unlimited.
+TEST_P(DaemonizeLimits, CloseEveryDescriptorBelowTheBoundAndNoOther)
 {
 	const limit_case &c = GetParam();
 	sandbox_job job = program(c.probe, {"wait"});
+	if (c.preload != nullptr)
+		job = with_preload(job, c.preload);
 	job.soft_nofile = c.soft;
 	job.hard_nofile = c.hard;
-	job.inherit_fd = 3000;
+	job.plant_fds = c.planted;
 	job.daemon_waits = true;
 	RUN_OR_SKIP(r, job);
 	ASSERT_EQ(r.records.size(), 1u) << r.err;
+	std::string open = "open=0,1,2";
+	for (int fd : c.planted)
+		if (std::find(c.closed.begin(), c.closed.end(), fd) == c.closed.end())
+			open += "," + std::to_string(fd);
 	std::string body = record_body(r.records[0].text);
-	EXPECT_EQ(body.substr(body.rfind(' ') + 1), c.closed ? "open=0,1,2" : "open=0,1,2,3000");
-	EXPECT_EQ(r.inherited_closed, c.closed);
+	EXPECT_EQ(body.substr(body.rfind(' ') + 1), open);
+	EXPECT_EQ(r.closed_fds, c.closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, DaemonizeLimits,
-	testing::Values(limit_case{"hard_4096", PROBE, 1024, 4096, true},
-		limit_case{"hard_2048", PROBE, 1024, 2048, false},
-		limit_case{"hard_4096_loop", PROBE_CLOSELOOP, 1024, 4096, true},
-		limit_case{"hard_2048_loop", PROBE_CLOSELOOP, 1024, 2048, false}),
+	testing::Values(limit_case{"hard_2048", PROBE, nullptr, 1024, 2048, {2047, 2048}, {2047}},
+		limit_case{"hard_2048_loop", PROBE_CLOSELOOP, nullptr, 1024, 2048, {2047, 2048},
+			{2047}},
+		limit_case{"unlimited", PROBE, UNLIMITED_SHIM, 2048, 2048, {1023, 1024}, {1023}},
+		limit_case{"unlimited_loop", PROBE_CLOSELOOP, UNLIMITED_SHIM, 2048, 2048,
+			{1023, 1024}, {1023}}),
 	[](const testing::TestParamInfo<limit_case> &p) { return p.param.name; });
-
-// No hard limit: the descriptors below 1024 are closed, and one at 1500
-// stays open.
-TEST(Daemonize, ClosesBelow1024WhenTheHardLimitIsUnlimited)
-{
-	for (const char *probe : {PROBE, PROBE_CLOSELOOP}) {
-		sandbox_job job = program(probe, {"wait"});
-		job.soft_nofile = 2048;
-		job.hard_nofile = 2048;
-		job.inherit_fd = 1500;
-		job.daemon_waits = true;
-		RUN_OR_SKIP(r, with_preload(job, UNLIMITED_SHIM));
-		ASSERT_EQ(r.records.size(), 1u) << r.err;
-		std::string body = record_body(r.records[0].text);
-		EXPECT_EQ(body.substr(body.rfind(' ') + 1), "open=0,1,2,1500") << probe;
-		EXPECT_FALSE(r.inherited_closed) << probe;
-	}
-}
 
 struct fault_case {
 	const char *name;
-	const char *syscall;
-	const char *needle; ///< picks the call that daemonize makes
-	const char *err;
-	const char *message;
-	const char *starter;
-	std::vector<std::string> others;
+	const char *preload;           ///< a library that makes the fault, or null for strace:
+	const char *syscall;           ///< the call strace fails,
+	const char *needle;            ///< text of the call that daemonize makes,
+	int match;                     ///< which such call,
+	const char *err;               ///< and the errno it fails with
+	const char *message;           ///< on stderr after the name, or empty
+	const char *record;            ///< the daemon's record, or empty
+	const char *starter;           ///< how the starting process ends
+	std::vector<std::string> rest; ///< how the processes that log nothing end
 };
 
 class DaemonizeFaults : public testing::TestWithParam<fault_case> {};
 
-// Each set-up call failed in turn under strace: the message on stderr and
-// status 1 from the process where it happened, no record.
-TEST_P(DaemonizeFaults, ReportOnStderrAndExitOne)
+// Each set-up call failed in turn: the message from the process where it
+// happened and status 1 from that process, or the descriptor record.
+TEST_P(DaemonizeFaults, EndTheProcessWhereTheyHappenWithStatusOne)
 {
 	const fault_case &c = GetParam();
 	sandbox_job job = program(USERBEACON);
-	int nth = nth_call(job, c.syscall, c.needle);
-	if (nth < 0)
-		GTEST_SKIP() << "no private mount namespace";
-	ASSERT_GT(nth, 0) << "no " << c.syscall << " call with " << c.needle;
-	RUN_OR_SKIP(r, inject_fault(job, c.syscall, c.err, nth));
-	EXPECT_EQ(r.err, std::string(USERBEACON) + ": " + c.message + "\n");
+	if (c.preload != nullptr) {
+		job = with_preload(job, c.preload);
+	} else {
+		int nth = nth_call(job, c.syscall, c.needle, c.match);
+		if (nth < 0)
+			GTEST_SKIP() << "no private mount namespace";
+		ASSERT_GT(nth, 0) << "no " << c.syscall << " call with " << c.needle;
+		job = inject_fault(job, c.syscall, c.err, nth);
+	}
+	RUN_OR_SKIP(r, job);
+	std::string message = *c.message ? std::string(USERBEACON) + ": " + c.message + "\n" : "";
+	EXPECT_EQ(r.err, message);
 	EXPECT_EQ(status_text(r.status), c.starter);
-	EXPECT_EQ(statuses(non_daemon_statuses(r)), c.others);
-	EXPECT_TRUE(r.records.empty());
+	EXPECT_EQ(statuses(non_daemon_statuses(r)), c.rest);
+	if (*c.record == '\0') {
+		EXPECT_TRUE(r.records.empty());
+		return;
+	}
+	expect_one_record(r, std::string(USERBEACON) + ": " + c.record);
+	EXPECT_EQ(status_text(daemon_status(r)), "exit 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, DaemonizeFaults,
-	testing::Values(fault_case{"getrlimit", "prlimit64", "RLIMIT_NOFILE", "EPERM",
-				"can't get file limit", "exit 1", {}},
-		fault_case{"first_fork", "clone", "SIGCHLD", "EAGAIN", "can't fork", "exit 1", {}},
-		fault_case{"sigaction", "rt_sigaction", "SIGHUP", "EINVAL", "can't ignore SIGHUP",
+	testing::Values(fault_case{"getrlimit", nullptr, "prlimit64", "RLIMIT_NOFILE", 1, "EPERM",
+				"can't get file limit", "", "exit 1", {}},
+		fault_case{"first_fork", nullptr, "clone", "SIGCHLD", 1, "EAGAIN", "can't fork", "",
+			"exit 1", {}},
+		fault_case{"sigaction", nullptr, "rt_sigaction", "SIGHUP", 1, "EINVAL",
+			"can't ignore SIGHUP", "", "exit 0", {"exit 1"}},
+		fault_case{"second_fork", FORK_SHIM, nullptr, nullptr, 0, nullptr, "can't fork", "",
 			"exit 0", {"exit 1"}},
-		fault_case{"chdir", "chdir", "\"/\"", "EACCES", "can't change directory to /",
-			"exit 0", {"exit 0", "exit 1"}}),
+		fault_case{"chdir", nullptr, "chdir", "\"/\"", 1, "EACCES",
+			"can't change directory to /", "", "exit 0", {"exit 0", "exit 1"}},
+		fault_case{"first_dup", nullptr, "dup", "dup(0)", 1, "EMFILE", "",
+			"unexpected file descriptors 0 -1 1", "exit 0", {"exit 0"}},
+		fault_case{"second_dup", nullptr, "dup", "dup(0)", 2, "EMFILE", "",
+			"unexpected file descriptors 0 1 -1", "exit 0", {"exit 0"}}),
 	[](const testing::TestParamInfo<fault_case> &p) { return p.param.name; });
 
 struct name_case {
 	const char *name;
-	std::string word;
+	const char *path;
+	std::string word;  ///< the first word it is started with
+	std::string shown; ///< the name it logs and reports by
 };
 
 class UserbeaconNames : public testing::TestWithParam<name_case> {};
 
 // The name is only ever an argument: directives in it are text, and a long
-// one is cut to the error line's 4094 characters.
+// one is cut to the error line's 4094 characters. With no name, or an
+// empty one, the program names itself.
 TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 {
-	const std::string &word = GetParam().word;
-	sandbox_job job{USERBEACON, {word}};
-	job.loginuid = "4294967295";
+	const name_case &c = GetParam();
+	sandbox_job job = program(c.path);
+	job.argv = {c.word};
 	RUN_OR_SKIP(r, job);
-	expect_one_record(r, word + ": " + no_user);
+	expect_one_record(r, c.shown + ": " + no_user);
 	RUN_OR_SKIP(failed, with_preload(job, FORK_SHIM));
-	EXPECT_EQ(failed.err, (word + ": can't fork").substr(0, 4094) + "\n");
+	EXPECT_EQ(failed.err, (c.shown + ": can't fork").substr(0, 4094) + "\n");
 	EXPECT_EQ(statuses(non_daemon_statuses(failed)), std::vector<std::string>{"exit 1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, UserbeaconNames,
-	testing::Values(name_case{"directives", "%n%s%x"},
-		name_case{"long", std::string(5000, 'n')}, name_case{"plain", "userbeacon"}),
+	testing::Values(name_case{"directives", USERBEACON, "%n%s%x", "%n%s%x"},
+		name_case{"long", USERBEACON, std::string(5000, 'n'), std::string(5000, 'n')},
+		name_case{"plain", USERBEACON, "userbeacon", "userbeacon"},
+		name_case{"empty", USERBEACON, "", "userbeacon"},
+		name_case{"no_arguments", ARGC0, "ignored", "userbeacon"}),
 	[](const testing::TestParamInfo<name_case> &p) { return p.param.name; });
-
-TEST(Userbeacon, ReportsAFailedSecondForkFromTheFirstChild)
-{
-	RUN_OR_SKIP(r, with_preload(program(USERBEACON), FORK_SHIM));
-	EXPECT_EQ(status_text(r.status), "exit 0");
-	EXPECT_EQ(r.err, std::string(USERBEACON) + ": can't fork\n");
-	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 1"});
-	EXPECT_TRUE(r.records.empty());
-}
-
-TEST(Userbeacon, NamesItselfWhenGivenNoArguments)
-{
-	sandbox_job job = program(ARGC0);
-	job.loginuid = "4294967295";
-	RUN_OR_SKIP(r, job);
-	expect_one_record(r, std::string("userbeacon: ") + no_user);
-}
-
-TEST(Daemonize, LogsUnexpectedDescriptorsWhenTheNullDeviceWillNotOpen)
-{
-	sandbox_job job = program(USERBEACON);
-	job.null_is_directory = true;
-	RUN_OR_SKIP(r, job);
-	expect_one_record(r, std::string(USERBEACON) + ": unexpected file descriptors -1 -1 -1");
-	EXPECT_EQ(status_text(daemon_status(r)), "exit 1");
-	EXPECT_EQ(status_text(r.status), "exit 0");
-}
 
 TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
 {
 	sandbox_job job = program(USERBEACON);
 	job.log_socket = false;
-	job.loginuid = "4294967295";
 	RUN_OR_SKIP(r, job);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_NE(r.console.find(std::string(USERBEACON) + ": " + no_user), std::string::npos)
@@ -239,8 +286,9 @@ TEST(Userbeacon, MemcheckFindsNoErrorAndNoUnfreedByte)
 	std::vector<std::string> words = valgrind_words({USERBEACON});
 	if (words.size() == 1)
 		GTEST_SKIP() << "this build checks memory with its sanitizers";
-	sandbox_job job{words[0], words};
-	job.loginuid = "4294967295";
+	sandbox_job job = program(USERBEACON);
+	job.path = words[0];
+	job.argv = words;
 	RUN_OR_SKIP(r, job);
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(status_text(r.status), "exit 0");
@@ -266,8 +314,8 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 		   "%syslogfacility-text%.%syslogseverity-text% %programname%:%msg%\\n\")\n"
 		<< "if $programname != \"rsyslogd\" then action(type=\"omfile\" file=\"" << d
 		<< "/out.log\" template=\"line\")\n";
-	sandbox_job job{USERBEACON, {"userbeacon"}};
-	job.loginuid = "4294967295";
+	sandbox_job job = program(USERBEACON);
+	job.argv = {"userbeacon"};
 	job.log_socket = false;
 	job.service = {RSYSLOGD, "-n", "-f", d + "/rsyslog.conf", "-i", d + "/rsyslogd.pid"};
 	job.read_back = d + "/out.log";

@@ -1,0 +1,58 @@
+// Our /dev/log: a datagram socket that receives each sender's credentials,
+// so that every record says which process sent it.
+
+#include "sandbox_parts.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+int sandbox_log_socket()
+{
+	int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	sockaddr_un addr = {};
+	addr.sun_family = AF_UNIX;
+	std::strcpy(addr.sun_path, "/dev/log");
+	int on = 1;
+	if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+		setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
+		(void)close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+void receive_records(int fd, std::vector<sandbox_record> &records)
+{
+	for (;;) {
+		char buf[65536];
+		iovec iov = {buf, sizeof buf};
+		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+		msghdr msg = {};
+		msg.msg_iov = &iov;
+		msg.msg_iovlen = 1;
+		msg.msg_control = control;
+		msg.msg_controllen = sizeof control;
+		ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
+		if (n < 0)
+			return;
+		pid_t pid = 0;
+		for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+			if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
+				ucred cred;
+				std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+				pid = cred.pid;
+			}
+		}
+		records.push_back({std::string(buf, static_cast<std::size_t>(n)), pid});
+	}
+}
+
+std::string record_body(const std::string &text)
+{
+	// "<27>" and a 15-character time stamp with its blank.
+	std::size_t start = text.find('>');
+	return start == std::string::npos ? text : text.substr(std::min(text.size(), start + 17));
+}

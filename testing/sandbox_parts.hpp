@@ -1,0 +1,49 @@
+#ifndef TESTING_SANDBOX_PARTS_HPP
+#define TESTING_SANDBOX_PARTS_HPP
+
+// The pieces of the sandbox, shared by its own files only: tests include
+// sandbox.hpp.
+
+#include "sandbox.hpp"
+
+#include <string>
+#include <vector>
+
+/// what, a colon and the text of errno.
+std::string errno_text(const std::string &what);
+/// The whole content of a file; empty when it cannot be read.
+std::string slurp(const std::string &path);
+
+/// Both ends of a pseudo-terminal, opened while /dev/pts can be seen.
+struct sandbox_tty {
+	int master = -1;
+	int slave = -1;
+};
+
+/// Opens a pty; returns why it could not, or an empty string.
+std::string open_tty(sandbox_tty &tty);
+
+/// The descriptors a started program gets: stdout, stderr, its terminal's
+/// slave side and the pipes to plant, as {write end, number}.
+struct sandbox_wiring {
+	int out;
+	int err;
+	int tty;
+	std::vector<std::pair<int, int>> planted;
+};
+
+/// In a forked child: sets up the start the job asks for and executes it.
+[[noreturn]] void start_program(const sandbox_job &job, const sandbox_wiring &w);
+
+/// Adds every datagram waiting on the log socket fd to records.
+void receive_records(int fd, std::vector<sandbox_record> &records);
+
+/// Starts the program as a child subreaper's child and watches it until
+/// every process of the run has ended.
+void run_and_watch(const sandbox_job &job, int log, int tty, sandbox_result &r);
+
+/// A result as bytes, to pass it up from a child process, and back.
+std::string encode(const sandbox_result &r);
+sandbox_result decode(const std::string &wire);
+
+#endif

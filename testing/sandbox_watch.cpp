@@ -1,0 +1,147 @@
+// The watcher: a child subreaper that starts the program, collects its
+// output and records, and reaps every process of the run.
+
+#include "sandbox_parts.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+// A run that goes wrong ends here, not in CTest's time-out.
+constexpr auto run_limit = std::chrono::seconds(15);
+
+struct watch {
+	int fds[3]; // stdout, stderr, log socket; -1 when closed or absent
+	pid_t starter;
+	bool starter_reaped;
+};
+
+void read_streams(watch &w, sandbox_result &r)
+{
+	std::string *sinks[2] = {&r.out, &r.err};
+	for (int i = 0; i < 2; i++) {
+		char buf[4096];
+		ssize_t n;
+		while (w.fds[i] >= 0 && (n = read(w.fds[i], buf, sizeof buf)) != 0) {
+			if (n < 0)
+				break;
+			sinks[i]->append(buf, static_cast<std::size_t>(n));
+		}
+		if (w.fds[i] >= 0 && n == 0) {
+			(void)close(w.fds[i]);
+			w.fds[i] = -1;
+		}
+	}
+	if (w.fds[2] >= 0)
+		receive_records(w.fds[2], r.records);
+}
+
+// Reaps what has ended; false once no process of the run is left.
+bool reap(watch &w, sandbox_result &r)
+{
+	int status;
+	pid_t pid;
+	while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+		if (pid == w.starter) {
+			r.status = status;
+			w.starter_reaped = true;
+		} else {
+			r.others.push_back({pid, status});
+		}
+	}
+	return !(pid < 0 && errno == ECHILD);
+}
+
+bool at_eof(int fd)
+{
+	pollfd p = {fd, POLLIN, 0};
+	char c;
+	return poll(&p, 1, 0) == 1 && read(fd, &c, 1) == 0;
+}
+
+// True when pid is the one process of the run still alive: as subreaper the
+// watcher is the parent of every orphan, and it has reaped the rest.
+bool only_one_left(pid_t pid)
+{
+	std::string self = std::to_string(getpid());
+	return slurp("/proc/self/task/" + self + "/children") == std::to_string(pid) + " ";
+}
+
+struct planted_pipes {
+	std::vector<int> read_ends;
+	std::vector<std::pair<int, int>> write_ends; // {fd, number to plant at}
+};
+
+bool make_pipes(const sandbox_job &job, planted_pipes &p)
+{
+	for (int number : job.plant_fds) {
+		int fds[2];
+		if (pipe2(fds, O_CLOEXEC) != 0)
+			return false;
+		p.read_ends.push_back(fds[0]);
+		p.write_ends.emplace_back(fds[1], number);
+	}
+	return true;
+}
+
+// A waiting daemon: once it is the only process left, only it could hold
+// the planted pipes open.
+void check_planted_and_kill(const sandbox_job &job, const planted_pipes &p, sandbox_result &r)
+{
+	for (std::size_t i = 0; i < p.read_ends.size(); i++)
+		if (at_eof(p.read_ends[i]))
+			r.closed_fds.push_back(job.plant_fds[i]);
+	(void)kill(r.records.front().pid, SIGKILL);
+}
+
+} // namespace
+
+void run_and_watch(const sandbox_job &job, int log, int tty, sandbox_result &r)
+{
+	int out[2], err[2];
+	planted_pipes planted;
+	if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0 ||
+		!make_pipes(job, planted)) {
+		r.err = errno_text("pipe2");
+		return;
+	}
+	pid_t pid = fork();
+	if (pid == 0)
+		start_program(job, {out[1], err[1], tty, planted.write_ends});
+	(void)close(out[1]);
+	(void)close(err[1]);
+	for (const auto &end : planted.write_ends)
+		(void)close(end.first);
+	watch w = {{out[0], err[0], log}, pid, false};
+	bool daemon_killed = false;
+	bool ended = false;
+	for (auto end = clock_type::now() + run_limit; !ended && clock_type::now() < end;) {
+		pollfd p[3] = {{w.fds[0], POLLIN, 0}, {w.fds[1], POLLIN, 0}, {w.fds[2], POLLIN, 0}};
+		(void)poll(p, 3, 10);
+		read_streams(w, r);
+		ended = !reap(w, r);
+		if (!ended && job.daemon_waits && !daemon_killed && !r.records.empty() &&
+			w.starter_reaped && only_one_left(r.records.front().pid)) {
+			check_planted_and_kill(job, planted, r);
+			daemon_killed = true;
+		}
+	}
+	read_streams(w, r);
+	if (!ended) {
+		r.err += "[the run did not end in time]";
+		for (const sandbox_record &rec : r.records)
+			(void)kill(rec.pid, SIGKILL);
+	}
+	for (int fd : {w.fds[0], w.fds[1]})
+		if (fd >= 0)
+			(void)close(fd);
+	for (int fd : planted.read_ends)
+		(void)close(fd);
+}
