@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "wordgrow.hpp"
 
 #include <benchmark/benchmark.h>

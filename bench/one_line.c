@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The yardstick: a C program that writes one line and ends. */
 #include <stdio.h>
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times whole runs with hyperfine, in one run: intgrow and wordgrow beside a
 # C program that only writes one line, and userbeacon until its record
 # reaches /dev/log with hard descriptor limits of 1024 and 20000. Prints

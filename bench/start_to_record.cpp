@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program with a hard limit on descriptors and ends once the first
 // record it logs reaches /dev/log and its processes are gone: one timed run
 // of a program that detaches and logs. Binds /dev/log, so it is meant for a

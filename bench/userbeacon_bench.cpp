@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time from starting userbeacon until its record reaches /dev/log, at two
 // hard descriptor limits, with close_range and with the one-by-one loop.
 // Needs the rights for a private mount namespace (root).

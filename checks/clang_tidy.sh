@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Passes when clang-tidy finds nothing in the files the build compiles (those
 # matching the optional pattern). The compile flags may be g++'s; clang is
 # told to let those it lacks pass.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Passes when hardening-check confirms the protections of each program.
 # Control flow protection is not asked for: Debian 12's own start files
 # (Scrt1.o, crti.o) carry no CET note, so the linker can mark no program,

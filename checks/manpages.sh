@@ -1,8 +1,8 @@
 #!/bin/sh
-# Passes when mandoc finds no warning in any manual page.
-cd "$1" || exit 1
+# SPDX-License-Identifier: MIT
+# Passes when mandoc finds no warning in any of the manual pages named.
 status=0
-for page in */*.1; do
+for page in "$@"; do
   mandoc -T lint -W warning "$page" || status=1
 done
 exit $status

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef FUZZ_CAPTURE_HPP
 #define FUZZ_CAPTURE_HPP
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer array against a std::vector<int>: appends, appends whose
 // allocation fails, printouts and a fresh array, decoded from the input.
 // After each step the record's invariants hold and it matches the model.

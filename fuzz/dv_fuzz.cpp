@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string vector against a model: appends of strings and of null
 // pointers, appends and creations whose allocation fails, destroy and create
 // again. Walking list gives the model's strings; nUsed and nSlots agree.

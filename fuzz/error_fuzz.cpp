@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error routines' line: the input is an argument, never the format, of
 // err_msg or err_cont with any error number. The line must be the message,
 // then the error text, cut to 4094 characters, then one newline.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fuzzes one target for a bounded time from a copy of its seeds, so the
 # committed corpus stays as it is; prints how many inputs ran.
 set -eu

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "dia.hpp"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef INTGROW_DIA_HPP
 #define INTGROW_DIA_HPP
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef TESTING_FAILALLOC_HPP
 #define TESTING_FAILALLOC_HPP
 

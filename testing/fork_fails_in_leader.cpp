@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a program: fork fails with EAGAIN in a session leader and
 // works elsewhere, so a detaching program's second fork fails, not its first.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program in a private /dev with our own socket at /dev/log and shows
 // what it wrote, how each of its processes ended and what it logged.
 // Without the rights for a mount namespace it runs the program as it is.

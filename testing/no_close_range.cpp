@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into a program: close_range fails as on a kernel without it, so the
 // program takes its one-descriptor-at-a-time path.
 

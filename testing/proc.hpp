@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef TESTING_PROC_HPP
 #define TESTING_PROC_HPP
 

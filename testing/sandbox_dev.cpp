@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The private /dev: a tmpfs, filled while the real /dev is still visible,
 // then moved over it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults in the program under test: a preloaded library, or strace failing
 // one call of the program's own.
 

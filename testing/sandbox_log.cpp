@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our /dev/log: a datagram socket that receives each sender's credentials,
 // so that every record says which process sent it.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef TESTING_SANDBOX_PARTS_HPP
 #define TESTING_SANDBOX_PARTS_HPP
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sandbox_run: a child that makes the namespace, its log socket, terminal and
 // service, and under it the watcher of the run.
 

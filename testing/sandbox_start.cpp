@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the program starts: the world a shell gives a job on a terminal, or
 // one of the other starts a job may ask for.
 

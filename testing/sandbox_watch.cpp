@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watcher: a child subreaper that starts the program, collects its
 // output and records, and reaps every process of the run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A result as length-prefixed fields, to pass it from the watcher and the
 // namespace's child processes up to the test.
 

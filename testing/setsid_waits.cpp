@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a program: setsid waits a moment before it acts. A
 // detaching program's first child then stays that much longer in its
 // starter's process group, where a hang-up sent at the starter's exit finds

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "stdout_failure.hpp"
 
 std::vector<write_case> stdout_failures(const char *path, const std::string &name)

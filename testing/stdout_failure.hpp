@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef TESTING_STDOUT_FAILURE_HPP
 #define TESTING_STDOUT_FAILURE_HPP
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a program: getrlimit reports no hard limit on open
 // descriptors, which the kernel does not let a process set.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test program: runs userbeacon's entry with an empty argument vector, which
 // the kernel no longer lets exec pass.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef USERBEACON_DAEMONIZE_HPP
 #define USERBEACON_DAEMONIZE_HPP
 

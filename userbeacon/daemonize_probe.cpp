@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test program: detaches, then logs what a daemon should look like from the
 // inside. With the word "wait" it then waits to be killed.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef USERBEACON_ERROR_HPP
 #define USERBEACON_ERROR_HPP
 

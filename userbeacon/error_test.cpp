@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "error.hpp"
 #include "proc.hpp"
 

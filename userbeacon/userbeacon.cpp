@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "daemonize.hpp"
 
 #include <syslog.h>

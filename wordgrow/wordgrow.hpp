@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #ifndef WORDGROW_WORDGROW_HPP
 #define WORDGROW_WORDGROW_HPP
 

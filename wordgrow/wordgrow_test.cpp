@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "failalloc.hpp"
 #include "proc.hpp"
 #include "stdout_failure.hpp"
