@@ -10,7 +10,7 @@
 
 extern "C" pid_t setsid() noexcept
 {
-	timespec pause = {0, 200 * 1000 * 1000};
+	timespec pause = {0, 200L * 1000 * 1000};
 	(void)nanosleep(&pause, nullptr);
 	auto next = reinterpret_cast<pid_t (*)()>(dlsym(RTLD_NEXT, "setsid"));
 	return next();
