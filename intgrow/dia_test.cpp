@@ -96,13 +96,6 @@ TEST_P(DiaAllocFailure, SaysWhatFailedAndKeepsTheArray)
 	EXPECT_EQ(r.err, GetParam().err);
 }
 
-int fail_creat(void *)
-{
-	failalloc_arm(1);
-	std::printf("%s\n", dia_creat() == nullptr ? "null" : "array");
-	return 0;
-}
-
 int fail_first_block(void *)
 {
 	dia_array *a = dia_creat();
@@ -124,33 +117,66 @@ int fail_growth(void *)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, DiaAllocFailure,
-	testing::Values(alloc_case{"creat", fail_creat, "null\n", "dia_creat: malloc error\n"},
-		alloc_case{"first_block", fail_first_block,
-			"failed=0 used=0 slots=0: |\nretried=1 used=1 slots=1: 7\n|\n",
-			"dia_add: malloc error\n"},
+	testing::Values(alloc_case{"first_block", fail_first_block,
+				"failed=0 used=0 slots=0: |\nretried=1 used=1 slots=1: 7\n|\n",
+				"dia_add: malloc error\n"},
 		alloc_case{"growth", fail_growth,
 			"failed=0 used=2 slots=2: 3, -4\n|\nretried=3 used=3 slots=4: 3, -4, "
 			"5\n|\n",
 			"dia_add: realloc error\n"}),
 	[](const testing::TestParamInfo<alloc_case> &p) { return p.param.name; });
 
-// A record that claims 2^30 full slots over a small real block: the append
-// must fail before it computes a larger size or touches the block.
-TEST(DiaAdd, RefusesToGrowPastTwoToTheThirtySlots)
+struct growth_case {
+	const char *name;
+	std::int32_t slots; ///< of a full block
+	long calls;         ///< allocation calls the append makes
+	std::size_t bytes;  ///< the size realloc is asked for
+};
+
+class DiaGrowthNearTheCap : public testing::TestWithParam<growth_case> {};
+
+TEST(DiaCreat, SaysMallocErrorAndGivesNullWhenOutOfMemory)
 {
 	proc_result r = proc_call(
 		[](void *) {
-			int block[2] = {11, 22};
-			dia_array a{dia_max_slots, dia_max_slots, block};
-			failalloc_arm(0);
-			int result = dia_add(&a, 5);
-			bool same = a.n_slots == dia_max_slots && a.n_used == dia_max_slots &&
-				a.vals == block && block[0] == 11 && block[1] == 22;
-			return result == 0 && same && failalloc_count() == 0 ? 0 : 1;
+			failalloc_arm(1);
+			return dia_creat() == nullptr ? 0 : 1;
 		},
 		nullptr);
 	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.err, "dia_creat: malloc error\n");
+}
+
+// A record that claims a full block of that many slots over a small real
+// one. The realloc it asks for is recorded and failed, so nothing of that
+// size is allocated; the append fails and changes nothing.
+TEST_P(DiaGrowthNearTheCap, AsksForTheTrueByteCountOrRefusesAtTheCap)
+{
+	proc_result r = proc_call(
+		[](void *arg) {
+			std::int32_t slots = static_cast<const growth_case *>(arg)->slots;
+			int block[2] = {11, 22};
+			dia_array a{slots, slots, block};
+			failalloc_arm(1);
+			int result = dia_add(&a, 5);
+			bool same = a.n_slots == slots && a.n_used == slots && a.vals == block &&
+				block[0] == 11 && block[1] == 22;
+			std::printf("result=%d calls=%ld bytes=%zu unchanged=%d\n", result,
+				failalloc_count(), failalloc_last_size(), same);
+			return 0;
+		},
+		const_cast<growth_case *>(&GetParam()));
+	const growth_case &c = GetParam();
+	EXPECT_EQ(r.out,
+		"result=0 calls=" + std::to_string(c.calls) + " bytes=" + std::to_string(c.bytes) +
+			" unchanged=1\n");
 	EXPECT_EQ(r.err, "dia_add: realloc error\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Slots, DiaGrowthNearTheCap,
+	testing::Values(growth_case{"from_2_28", std::int32_t{1} << 28, 1, std::size_t{1} << 31},
+		growth_case{"from_2_29", std::int32_t{1} << 29, 1, std::size_t{1} << 32},
+		growth_case{"at_2_30", dia_max_slots, 0, 0}),
+	[](const testing::TestParamInfo<growth_case> &p) { return p.param.name; });
 
 } // namespace

@@ -42,8 +42,16 @@ INSTANTIATE_TEST_SUITE_P(EachCall, IntgrowAllocFailure,
 	testing::Values(failure_case{1, "", "dia_creat: malloc error\n", "exit 1"},
 		failure_case{2, "Adding values 1 9 3 1\n", "dia_add: malloc error\n", "exit 1"},
 		failure_case{3, "Adding values 1 9 3 1\n", "dia_add: realloc error\n", "exit 1"},
-		failure_case{4, "Adding values 1 9 3 1\n", "dia_add: realloc error\n", "exit 1"},
-		failure_case{5, full_output, "", "exit 0"}));
+		failure_case{4, "Adding values 1 9 3 1\n", "dia_add: realloc error\n", "exit 1"}));
+
+// The run makes four allocations: a fifth that would fail is never asked for.
+TEST(Intgrow, RunsWholeWhenOnlyAFifthAllocationWouldFail)
+{
+	proc_result r = proc_run(under_valgrind({{INTGROW_FAILALLOC}, {"FAILALLOC_NTH=5"}}));
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.out, full_output);
+	EXPECT_EQ(r.err, "");
+}
 
 INSTANTIATE_TEST_SUITE_P(Intgrow, StdoutFailure,
 	testing::ValuesIn(stdout_failures(INTGROW, "intgrow")), write_case_name);

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // The linker's --wrap fixes these names.
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
@@ -25,18 +27,20 @@ struct failalloc_state {
 	long calls;
 	long nth;
 	bool armed;
+	std::size_t last_size;
 };
 
 // The wrapped calls have no argument to carry a counter in, so this test-only
 // helper keeps the one piece of process-wide state in the tree.
 failalloc_state state;
 
-bool must_fail()
+bool must_fail(std::size_t size)
 {
 	if (!state.armed) {
 		const char *nth = std::getenv("FAILALLOC_NTH");
-		state = failalloc_state{0, nth ? std::strtol(nth, nullptr, 10) : 0, true};
+		state = failalloc_state{0, nth ? std::strtol(nth, nullptr, 10) : 0, true, 0};
 	}
+	state.last_size = size;
 	if (++state.calls != state.nth)
 		return false;
 	errno = ENOMEM;
@@ -47,7 +51,7 @@ bool must_fail()
 
 void failalloc_arm(long nth)
 {
-	state = failalloc_state{0, nth, true};
+	state = failalloc_state{0, nth, true, 0};
 }
 
 long failalloc_count()
@@ -55,23 +59,30 @@ long failalloc_count()
 	return state.calls;
 }
 
+std::size_t failalloc_last_size()
+{
+	return state.last_size;
+}
+
 void *__wrap_malloc(std::size_t size)
 {
-	return must_fail() ? nullptr : __real_malloc(size);
+	return must_fail(size) ? nullptr : __real_malloc(size);
 }
 
 void *__wrap_calloc(std::size_t n, std::size_t size)
 {
-	return must_fail() ? nullptr : __real_calloc(n, size);
+	// A product that wraps records as the largest size, which no block has.
+	std::size_t bytes = n != 0 && size > SIZE_MAX / n ? SIZE_MAX : n * size;
+	return must_fail(bytes) ? nullptr : __real_calloc(n, size);
 }
 
 void *__wrap_realloc(void *p, std::size_t size)
 {
-	return must_fail() ? nullptr : __real_realloc(p, size);
+	return must_fail(size) ? nullptr : __real_realloc(p, size);
 }
 
 char *__wrap_strdup(const char *s)
 {
-	return must_fail() ? nullptr : __real_strdup(s);
+	return must_fail(std::strlen(s) + 1) ? nullptr : __real_strdup(s);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -3,6 +3,8 @@
 #ifndef TESTING_FAILALLOC_HPP
 #define TESTING_FAILALLOC_HPP
 
+#include <cstddef>
+
 // Linked with -Wl,--wrap for malloc, calloc, realloc and strdup, so that only
 // the calls made by the code under test are counted and failed. A program
 // built with it reads FAILALLOC_NTH from its environment at the first call.
@@ -11,5 +13,7 @@
 void failalloc_arm(long nth);
 /// Allocation calls counted since the last arm.
 long failalloc_count();
+/// The byte size the last counted call asked for, failed or not.
+std::size_t failalloc_last_size();
 
 #endif

@@ -18,6 +18,22 @@ struct pipes {
 	int err[2];
 };
 
+// A pty's slave side with its master closed, as a terminal that went away:
+// writes to it fail with EIO. Not made the controlling terminal, so the
+// hang-up sends no signal.
+int hung_up_tty()
+{
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+		return -1;
+	// One thread: ptsname's static buffer is safe here.
+	// cppcheck-suppress ptsnameCalled
+	const char *name = ptsname(master);
+	int slave = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+	(void)close(master);
+	return slave;
+}
+
 // Child side: stdin from /dev/null, stdout and stderr onto the pipes.
 void wire_child(const pipes &p, const proc_job *job)
 {
@@ -29,6 +45,8 @@ void wire_child(const pipes &p, const proc_job *job)
 		int fd = open(job->stdout_file.c_str(), O_WRONLY);
 		(void)dup2(fd, 1);
 	}
+	if (job && job->stdout_hung_up)
+		(void)dup2(hung_up_tty(), 1);
 	if (job && job->close_stdout)
 		(void)close(1);
 }

@@ -12,6 +12,7 @@ struct proc_job {
 	std::vector<std::string> env{}; ///< NAME=value entries added to ours
 	std::string stdout_file{};      ///< opened write-only for stdout if set
 	bool close_stdout = false;      ///< start with descriptor 1 closed
+	bool stdout_hung_up = false;    ///< stdout on a terminal whose master side is closed
 };
 
 /// What a child left: its two output streams and its raw wait status.

@@ -5,8 +5,12 @@
 std::vector<write_case> stdout_failures(const char *path, const std::string &name)
 {
 	std::string prefix = name + ": write error: ";
+	// On a terminal the lines go out one by one and fail as they go; only
+	// the stream's error flag is left to tell at the end.
 	return {{"full", {{path}, {}, "/dev/full"}, prefix + "No space left on device\n"},
-		{"closed", {{path}, {}, {}, true}, prefix + "Bad file descriptor\n"}};
+		{"closed", {{path}, {}, {}, true}, prefix + "Bad file descriptor\n"},
+		{"hung_up_terminal", {{path}, {}, {}, false, true},
+			prefix + "Input/output error\n"}};
 }
 
 std::string write_case_name(const testing::TestParamInfo<write_case> &info)

@@ -19,7 +19,8 @@ struct write_case {
 	std::string err;
 };
 
-/// Stdout on /dev/full and stdout closed, for the program at path called name.
+/// Stdout on /dev/full, closed, and on a hung-up terminal, for the program at
+/// path called name.
 std::vector<write_case> stdout_failures(const char *path, const std::string &name);
 /// The case's name, for the test's name.
 std::string write_case_name(const testing::TestParamInfo<write_case> &info);

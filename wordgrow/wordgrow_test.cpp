@@ -77,21 +77,47 @@ TEST(DvAdd, FailedGrowthChangesNothingAndLeavesTheStringWithTheCaller)
 	dvDestroy(v);
 }
 
-// A record that claims 2^30 full slots over a small real block: the pointer
-// count would pass INT32_MAX, so the append fails before any allocation.
-TEST(DvAdd, RefusesToGrowPastTwoToTheThirtySlots)
+struct growth_case {
+	const char *name;
+	std::int32_t slots; ///< of a full block
+	long calls;         ///< allocation calls the append makes
+	std::size_t bytes;  ///< the size realloc is asked for
+};
+
+class DvGrowthNearTheCap : public testing::TestWithParam<growth_case> {};
+
+// A record that claims a full block of that many slots over a small real
+// one. The realloc it asks for is recorded and failed, so nothing of that
+// size is allocated; past 2^30 slots the pointer count would pass
+// INT32_MAX, and no realloc is asked for.
+TEST_P(DvGrowthNearTheCap, AsksForTheTrueByteCountOrRefusesAtTheCap)
 {
+	const growth_case &c = GetParam();
 	char word[] = "x";
 	char *block[2] = {word, nullptr};
-	dvVector v{block, std::int32_t{1} << 30, std::int32_t{1} << 30};
-	failalloc_arm(0);
+	dvVector v{block, c.slots, c.slots};
+	failalloc_arm(1);
 	EXPECT_EQ(dvAdd(&v, word), -1);
-	EXPECT_EQ(failalloc_count(), 0);
+	EXPECT_EQ(failalloc_count(), c.calls);
+	EXPECT_EQ(failalloc_last_size(), c.bytes);
 	EXPECT_EQ(v.list, block);
-	EXPECT_EQ(v.nSlots, std::int32_t{1} << 30);
-	EXPECT_EQ(v.nUsed, std::int32_t{1} << 30);
+	EXPECT_EQ(v.nSlots, c.slots);
+	EXPECT_EQ(v.nUsed, c.slots);
 	EXPECT_EQ(block[1], nullptr);
 }
+
+constexpr std::size_t pointers(std::size_t n)
+{
+	return n * sizeof(char *);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, DvGrowthNearTheCap,
+	testing::Values(growth_case{"from_2_29", std::int32_t{1} << 29, 1,
+				pointers((std::size_t{1} << 30) + 1)},
+		growth_case{"below_2_30", (std::int32_t{1} << 30) - 1, 1,
+			pointers((std::size_t{1} << 31) - 1)},
+		growth_case{"at_2_30", std::int32_t{1} << 30, 0, 0}),
+	[](const testing::TestParamInfo<growth_case> &p) { return p.param.name; });
 
 TEST(DvDestroy, AcceptsNull)
 {
@@ -123,23 +149,29 @@ TEST(Wordgrow, PrintsTheThreeStrings)
 class WordgrowAllocFailure : public testing::TestWithParam<long> {};
 
 // The run's seven allocations (record, block, then a copy per string and the
-// growth at the second and third append), failed in turn.
+// growth at the second and third append), failed in turn. The copy that a
+// failed append leaves with main is still on main's frame when exit runs, so
+// the sanitizer build cannot see it leak: these valgrind runs of the
+// optimised build are what catch it.
 TEST_P(WordgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 {
 	proc_job job{{WORDGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(GetParam())}};
 	proc_result r = proc_run(under_valgrind(job));
-	if (GetParam() > 7) {
-		EXPECT_EQ(status_text(r.status), "exit 0");
-		EXPECT_EQ(r.out, full_output);
-		EXPECT_EQ(r.err, "");
-		return;
-	}
 	EXPECT_EQ(status_text(r.status), "exit 1");
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "wordgrow: out of memory\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCall, WordgrowAllocFailure, testing::Range(1L, 9L));
+INSTANTIATE_TEST_SUITE_P(EachCall, WordgrowAllocFailure, testing::Range(1L, 8L));
+
+// The run makes seven allocations: an eighth that would fail is never asked for.
+TEST(Wordgrow, RunsWholeWhenOnlyAnEighthAllocationWouldFail)
+{
+	proc_result r = proc_run(under_valgrind({{WORDGROW_FAILALLOC}, {"FAILALLOC_NTH=8"}}));
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.out, full_output);
+	EXPECT_EQ(r.err, "");
+}
 
 INSTANTIATE_TEST_SUITE_P(Wordgrow, StdoutFailure,
 	testing::ValuesIn(stdout_failures(WORDGROW, "wordgrow")), write_case_name);
