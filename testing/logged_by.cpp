@@ -8,20 +8,32 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Where a record logged here goes: the log socket, the console, or nowhere.
+const char *record_goes()
+{
+	struct stat st;
+	if (stat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode))
+		return "the record went to the system log behind /dev/log; this program cannot "
+		       "read it back there";
+	if (access("/dev/console", W_OK) == 0)
+		return "nothing listens at /dev/log, so the record went to /dev/console";
+	return "the record could not be shown and was lost: /dev/log is no socket and "
+	       "/dev/console cannot be written here";
+}
+
 int run_plainly(char *argv[], const std::string &why)
 {
-	std::printf("(no private namespace: %s; the record goes to the system log at /dev/log, "
-		    "or to /dev/console when nothing listens there)\n",
-		why.c_str());
+	std::printf("(no private namespace: %s; the program runs as it is)\n", why.c_str());
 	(void)std::fflush(stdout);
 	proc_result r = proc_run({{argv[1]}});
 	(void)std::fputs(r.out.c_str(), stdout);
 	(void)std::fputs(r.err.c_str(), stderr);
-	std::printf("(exit status: %s)\n", status_text(r.status).c_str());
+	std::printf("(exit status: %s)\n(%s)\n", status_text(r.status).c_str(), record_goes());
 	return 0;
 }
 
