@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 
+#include "alloc_state.hpp"
 #include "wordgrow.hpp"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,8 @@ void free_words(std::vector<char *> &words)
 void BM_dvAdd(benchmark::State &state)
 {
 	std::vector<char *> words = make_words(static_cast<int>(state.range(0)));
+	fix_alloc_state(false);
+	long faults = minor_faults();
 	for (auto _ : state) {
 		dvVector *v = dvInit();
 		for (char *w : words)
@@ -36,6 +39,7 @@ void BM_dvAdd(benchmark::State &state)
 		v->list[0] = nullptr;
 		dvDestroy(v);
 	}
+	report_faults(state, faults);
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 	free_words(words);
 }
@@ -43,12 +47,15 @@ void BM_dvAdd(benchmark::State &state)
 void BM_vector_push_back_strings(benchmark::State &state)
 {
 	std::vector<char *> words = make_words(static_cast<int>(state.range(0)));
+	fix_alloc_state(false);
+	long faults = minor_faults();
 	for (auto _ : state) {
 		std::vector<char *> v;
 		for (char *w : words)
 			v.push_back(w);
 		benchmark::DoNotOptimize(v.data());
 	}
+	report_faults(state, faults);
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 	free_words(words);
 }
