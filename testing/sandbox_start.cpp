@@ -51,19 +51,18 @@ bool take_place(const sandbox_job &job, int tty)
 }
 
 // The planted pipes go in with the soft limit at the hard one, so that a
-// number at or past the job's limits can still be planted; then the limits.
+// number at or past the job's limits can still be planted; then the job's
+// limits, or the ones we started with.
 void plant(const sandbox_job &job, const sandbox_wiring &w)
 {
-	rlimit rl;
-	(void)getrlimit(RLIMIT_NOFILE, &rl);
-	rl.rlim_cur = rl.rlim_max;
+	rlimit start;
+	(void)getrlimit(RLIMIT_NOFILE, &start);
+	rlimit rl = {start.rlim_max, start.rlim_max};
 	(void)setrlimit(RLIMIT_NOFILE, &rl);
 	for (const auto &[end, number] : w.planted)
 		(void)dup2(end, number);
-	if (job.hard_nofile != 0) {
-		rl = {job.soft_nofile, job.hard_nofile};
-		(void)setrlimit(RLIMIT_NOFILE, &rl);
-	}
+	rl = job.hard_nofile != 0 ? rlimit{job.soft_nofile, job.hard_nofile} : start;
+	(void)setrlimit(RLIMIT_NOFILE, &rl);
 }
 
 void write_loginuid(const std::string &uid)
