@@ -11,9 +11,10 @@
 namespace {
 
 // Prints the shell's umask, working directory, open descriptors, what its
-// stdin is, and where it stands in its session. The signal masks are read
+// stdin is, and where it stands in its session. The descriptors are listed
+// by a plain command: a pipe of the shell's would show in the list. The signal masks are read
 // by grep started in the shell's place: the shell empties its mask.
-constexpr const char *report = R"sh(umask; pwd; ls /proc/$$/fd | tr '\n' ' '; echo
+constexpr const char *report = R"sh(umask; pwd; ls /proc/$$/fd
 readlink /proc/$$/fd/0 | sed 's/[0-9]*$//'
 set -- $(cut -d' ' -f5-8 /proc/$$/stat)
 is() { [ "$1" = "$2" ] && echo 1 || echo 0; }
@@ -37,7 +38,7 @@ TEST_P(SandboxStart, GivesTheProgramTheWorldItAskedFor)
 	sandbox_result r = sandbox_run(job);
 	if (!r.skipped.empty())
 		GTEST_SKIP() << "no private mount namespace: " << r.skipped;
-	EXPECT_EQ(r.out, std::string("0077\n/tmp\n0 1 2 \n") + c.stdin_is + "\n" + c.place + "\n");
+	EXPECT_EQ(r.out, std::string("0077\n/tmp\n0\n1\n2\n") + c.stdin_is + "\n" + c.place + "\n");
 	EXPECT_EQ(r.err, "");
 	job.path = "/usr/bin/grep";
 	job.argv = {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"};
