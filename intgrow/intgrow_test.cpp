@@ -31,8 +31,7 @@ class IntgrowAllocFailure : public testing::TestWithParam<failure_case> {};
 TEST_P(IntgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 {
 	const failure_case &c = GetParam();
-	proc_job job{{INTGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(c.nth)}};
-	proc_result r = proc_run(under_valgrind(job));
+	proc_result r = proc_run_failing(INTGROW_FAILALLOC, c.nth);
 	EXPECT_EQ(status_text(r.status), c.status);
 	EXPECT_EQ(r.out, c.out);
 	EXPECT_EQ(r.err, c.err);
@@ -47,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(EachCall, IntgrowAllocFailure,
 // The run makes four allocations: a fifth that would fail is never asked for.
 TEST(Intgrow, RunsWholeWhenOnlyAFifthAllocationWouldFail)
 {
-	proc_result r = proc_run(under_valgrind({{INTGROW_FAILALLOC}, {"FAILALLOC_NTH=5"}}));
+	proc_result r = proc_run_failing(INTGROW_FAILALLOC, 5);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.out, full_output);
 	EXPECT_EQ(r.err, "");

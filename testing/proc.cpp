@@ -161,3 +161,8 @@ proc_job under_valgrind(proc_job job)
 	job.argv = valgrind_words(job.argv);
 	return job;
 }
+
+proc_result proc_run_failing(const char *path, long nth)
+{
+	return proc_run(under_valgrind({{path}, {"FAILALLOC_NTH=" + std::to_string(nth)}}));
+}

@@ -35,6 +35,9 @@ std::string status_text(int status);
 /// The job run under valgrind's memcheck, where this build can use it:
 /// any error or unfreed byte makes the child exit 99.
 proc_job under_valgrind(proc_job job);
+/// Runs a program built with failalloc, its nth allocation failing, under
+/// memcheck where this build can use it.
+proc_result proc_run_failing(const char *path, long nth);
 /// The words of a command that runs words under memcheck in the same way;
 /// the words unchanged where this build has no use for it.
 std::vector<std::string> valgrind_words(std::vector<std::string> words);

@@ -155,8 +155,7 @@ class WordgrowAllocFailure : public testing::TestWithParam<long> {};
 // optimised build are what catch it.
 TEST_P(WordgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 {
-	proc_job job{{WORDGROW_FAILALLOC}, {"FAILALLOC_NTH=" + std::to_string(GetParam())}};
-	proc_result r = proc_run(under_valgrind(job));
+	proc_result r = proc_run_failing(WORDGROW_FAILALLOC, GetParam());
 	EXPECT_EQ(status_text(r.status), "exit 1");
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "wordgrow: out of memory\n");
@@ -167,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(EachCall, WordgrowAllocFailure, testing::Range(1L, 8L))
 // The run makes seven allocations: an eighth that would fail is never asked for.
 TEST(Wordgrow, RunsWholeWhenOnlyAnEighthAllocationWouldFail)
 {
-	proc_result r = proc_run(under_valgrind({{WORDGROW_FAILALLOC}, {"FAILALLOC_NTH=8"}}));
+	proc_result r = proc_run_failing(WORDGROW_FAILALLOC, 8);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.out, full_output);
 	EXPECT_EQ(r.err, "");
