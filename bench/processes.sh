@@ -3,7 +3,8 @@
 # Times whole runs with hyperfine, in one run: intgrow and wordgrow beside a
 # C program that only writes one line, and userbeacon until its record
 # reaches /dev/log with hard descriptor limits of 1024 and 20000. Prints
-# each mean over the one-line program's. Needs root, for a private /dev.
+# each mean over the one-line program's. userbeacon runs in a private /dev,
+# in a user namespace when not run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps hyperfine gcc
@@ -15,13 +16,15 @@ trap 'rm -rf "$tmp"' EXIT
 cc -O2 -o "$tmp/one_line" bench/one_line.c
 runs=${RUNS:-1000}
 export b tmp runs
-unshare -m bash -euc '
+ns=--mount
+[ "$(id -u)" -eq 0 ] || ns="--user --map-root-user --mount"
+# shellcheck disable=SC2086
+unshare $ns bash -euc '
   mount --make-rprivate /
   mkdir "$tmp/dev"
-  mount -t tmpfs dev "$tmp/dev"
   touch "$tmp/dev/null" "$tmp/dev/console"
   mount --bind /dev/null "$tmp/dev/null"
-  mount --move "$tmp/dev" /dev
+  mount --rbind "$tmp/dev" /dev
   hyperfine -N --style basic --warmup 50 --runs "$runs" --export-csv "$tmp/times.csv" \
     -n one_line "$tmp/one_line" \
     -n intgrow "$b/intgrow/intgrow" \

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Time from starting userbeacon until its record reaches /dev/log, at two
 // hard descriptor limits, with close_range and with the one-by-one loop.
-// Needs the rights for a private mount namespace (root).
+// Runs in a private /dev of its own (in a user namespace when not root).
 
 #include "sandbox.hpp"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -43,16 +44,16 @@ void start_to_record(benchmark::State &state, int log, const char *program)
 	}
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// In the private /dev: the benchmarks, with our socket at /dev/log.
+int run_benchmarks(const std::string &dir)
 {
-	benchmark::Initialize(&argc, argv);
-	std::string why = sandbox_enter({});
+	sandbox_result r;
+	sandbox_enter({}, dir, r);
+	const std::string &why = r.skipped.empty() ? r.broken : r.skipped;
 	int log = why.empty() ? sandbox_log_socket() : -1;
 	if (log < 0) {
-		(void)std::fprintf(stderr,
-			"userbeacon_bench: no private /dev/log (%s); run as root\n", why.c_str());
+		(void)std::fprintf(stderr, "userbeacon_bench: no private /dev/log: %s\n",
+			why.empty() ? "binding it failed" : why.c_str());
 		return 1;
 	}
 	(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -70,4 +71,25 @@ int main(int argc, char *argv[])
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	return 0;
+}
+
+} // namespace
+
+// The folder of the private /dev is removed from outside the namespace,
+// where nothing is mounted on it.
+int main(int argc, char *argv[])
+{
+	benchmark::Initialize(&argc, argv);
+	std::string dir = sandbox_dir();
+	if (dir.empty()) {
+		std::perror("userbeacon_bench: a folder for /dev");
+		return 1;
+	}
+	pid_t pid = fork();
+	if (pid == 0)
+		std::exit(run_benchmarks(dir));
+	int status = 1;
+	(void)waitpid(pid, &status, 0);
+	sandbox_dir_remove(dir);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -1,54 +1,28 @@
 // SPDX-License-Identifier: MIT
 // Runs a program in a private /dev with our own socket at /dev/log and shows
-// what it wrote, how each of its processes ended and what it logged.
-// Without the rights for a mount namespace it runs the program as it is.
+// what it wrote, how each of its processes ended and what it logged. Exits
+// 1 when that could not be shown, when a process ended other than with
+// status 0, or when nothing was logged.
 
 #include "proc.hpp"
 #include "sandbox.hpp"
 
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// Where a record logged here goes: the log socket, the console, or nowhere.
-const char *record_goes()
+// Every process of the run ended with status 0.
+bool all_exited_zero(const sandbox_result &r)
 {
-	struct stat st;
-	if (stat("/dev/log", &st) == 0 && S_ISSOCK(st.st_mode))
-		return "the record went to the system log behind /dev/log; this program cannot "
-		       "read it back there";
-	if (access("/dev/console", W_OK) == 0)
-		return "nothing listens at /dev/log, so the record went to /dev/console";
-	return "the record could not be shown and was lost: /dev/log is no socket and "
-	       "/dev/console cannot be written here";
+	bool zero = status_text(r.status) == "exit 0";
+	for (const sandbox_exit &e : r.others)
+		zero = zero && status_text(e.status) == "exit 0";
+	return zero;
 }
 
-int run_plainly(char *argv[], const std::string &why)
+void show(const sandbox_result &r)
 {
-	std::printf("(no private namespace: %s; the program runs as it is)\n", why.c_str());
-	(void)std::fflush(stdout);
-	proc_result r = proc_run({{argv[1]}});
-	(void)std::fputs(r.out.c_str(), stdout);
-	(void)std::fputs(r.err.c_str(), stderr);
-	std::printf("(exit status: %s)\n(%s)\n", status_text(r.status).c_str(), record_goes());
-	return 0;
-}
-
-} // namespace
-
-int main(int argc, char *argv[])
-{
-	if (argc < 2) {
-		(void)std::fprintf(stderr, "usage: logged_by PROGRAM [WORD...]\n");
-		return 2;
-	}
-	sandbox_job job{argv[1], {argv + 1, argv + argc}};
-	sandbox_result r = sandbox_run(job);
-	if (!r.skipped.empty())
-		return run_plainly(argv, r.skipped);
 	(void)std::fputs(r.out.c_str(), stdout);
 	(void)std::fputs(r.err.c_str(), stderr);
 	std::printf("(exit status: %s", status_text(r.status).c_str());
@@ -61,5 +35,35 @@ int main(int argc, char *argv[])
 			"logged by process %d: %s\n", static_cast<int>(rec.pid), rec.text.c_str());
 	if (!r.console.empty())
 		std::printf("on the console: %s", r.console.c_str());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+	if (argc < 2) {
+		(void)std::fprintf(stderr, "usage: logged_by PROGRAM [WORD...]\n");
+		return 2;
+	}
+	sandbox_result r = sandbox_run({argv[1], {argv + 1, argv + argc}});
+	const std::string &why = r.skipped.empty() ? r.broken : r.skipped;
+	if (!why.empty()) {
+		(void)std::fprintf(
+			stderr, "logged_by: no private /dev for the run: %s\n", why.c_str());
+		return 1;
+	}
+	show(r);
+	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+		std::perror("logged_by: stdout");
+		return 1;
+	}
+	if (!all_exited_zero(r)) {
+		(void)std::fputs("logged_by: a process ended with a status other than 0\n", stderr);
+		return 1;
+	}
+	if (r.records.empty()) {
+		(void)std::fputs("logged_by: nothing reached /dev/log\n", stderr);
+		return 1;
+	}
 	return 0;
 }

@@ -8,9 +8,10 @@
 #include <vector>
 
 // Runs a program that may detach into a daemon inside a private mount
-// namespace: a fresh tmpfs on /dev with the real null device bound into it,
-// an empty /dev/console file, and our own datagram socket at /dev/log. The
-// runner is a child subreaper, so it reaps every process the program leaves.
+// namespace (inside a user namespace too when not run as root): a /dev of
+// its own with the real null device bound into it, an empty /dev/console
+// file, and our own datagram socket at /dev/log. The runner is a child
+// subreaper, so it reaps every process the program leaves.
 // The program starts as a shell starts a job on a terminal, unless the job
 // says otherwise: umask 077, working directory /tmp, signals at their
 // defaults, an empty signal mask, and nothing open but 0, 1, 2 and the
@@ -25,7 +26,7 @@ enum class sandbox_start {
 
 /// How to run the program and what to change around it.
 struct sandbox_job {
-	std::string path;                ///< program to execute
+	std::string path;                ///< program to execute; a relative path is ours
 	std::vector<std::string> argv{}; ///< its words, argv[0] first
 	std::vector<std::string> env{};  ///< NAME=value entries added to ours
 	unsigned long soft_nofile = 0;   ///< descriptor limits to set; 0 keeps them
@@ -37,7 +38,7 @@ struct sandbox_job {
 	std::vector<int> plant_fds{};   ///< pipes' write ends passed at these numbers
 	bool log_socket = true;         ///< bind our socket at /dev/log
 	bool null_is_directory = false; ///< /dev/null is a directory, not the device
-	std::string loginuid{};         ///< written to /proc/self/loginuid if set
+	std::string loginuid{};         ///< the login uid the run starts with, if set
 	bool daemon_waits = false;      ///< the daemon waits to be killed after its record
 	std::vector<std::string>
 		service{};       ///< started first, waited for at /dev/log, stopped after
@@ -58,10 +59,11 @@ struct sandbox_exit {
 
 /// What the run left behind.
 struct sandbox_result {
-	std::string skipped{};              ///< why no namespace could be made; empty when it ran
-	std::string out{};                  ///< the starting process's stdout and stderr, and
-	std::string err{};                  ///< those of its children until they closed them
-	int status = -1;                    ///< the starting process
+	std::string skipped{}; ///< what this machine refuses the run; empty when it ran
+	std::string broken{};  ///< what went wrong in the sandbox itself; empty if nothing
+	std::string out{};     ///< the starting process's stdout and stderr, and
+	std::string err{};     ///< those of its children until they closed them
+	int status = -1;       ///< the starting process
 	std::vector<sandbox_exit> others{}; ///< every other process, in reaping order
 	std::vector<sandbox_record> records{};
 	std::string console{}; ///< what reached /dev/console
@@ -69,9 +71,13 @@ struct sandbox_result {
 	std::vector<int> closed_fds{}; ///< planted ones whose reader saw EOF while the daemon lived
 };
 
-/// Gives this process the private /dev that sandbox_run gives a run;
-/// returns why it could not, or an empty string.
-std::string sandbox_enter(const sandbox_job &job);
+/// Gives this process the private /dev that sandbox_run gives a run, built
+/// in the empty folder dir; sets r.skipped or r.broken when it cannot.
+void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_result &r);
+/// Makes an empty folder for sandbox_enter; empty when it cannot.
+std::string sandbox_dir();
+/// Removes that folder and what a run left in it.
+void sandbox_dir_remove(const std::string &dir);
 /// Binds a datagram socket at /dev/log that passes the senders' credentials.
 int sandbox_log_socket();
 /// Runs job in a namespace of its own and reports what happened.
@@ -90,9 +96,11 @@ sandbox_job with_preload(sandbox_job job, const std::string &lib);
 sandbox_job inject_fault(
 	sandbox_job job, const std::string &syscall, const std::string &err, int nth);
 /// The per-process number of the match-th call of syscall whose trace line
-/// contains needle, or 0; found by a traced run of job. -1 when no
-/// namespace could be made for that run.
+/// contains needle, or 0; found by a traced run of job, which is left in
+/// traced (skipped where strace is missing).
 int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle,
-	int match = 1);
+	int match, sandbox_result &traced);
+/// path made absolute against our working directory, which a run leaves.
+std::string absolute_path(const std::string &path);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "sandbox_parts.hpp"
 
+#include <string_view>
 #include <utility>
 
 sandbox_job with_preload(sandbox_job job, const std::string &lib)
@@ -21,7 +22,7 @@ sandbox_job under_strace(sandbox_job job, const std::vector<std::string> &option
 {
 	std::vector<std::string> words = {TESTING_STRACE, "-f", "-qq", "-o", "/dev/strace.log"};
 	words.insert(words.end(), options.begin(), options.end());
-	words.push_back(job.path);
+	words.push_back(absolute_path(job.path));
 	words.insert(words.end(), job.argv.begin() + 1, job.argv.end());
 	job.path = TESTING_STRACE;
 	job.argv = words;
@@ -43,15 +44,20 @@ sandbox_job inject_fault(
 		{"--inject=" + syscall + ":error=" + err + ":when=" + std::to_string(nth)});
 }
 
-int nth_call(
-	const sandbox_job &job, const std::string &syscall, const std::string &needle, int match)
+int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle,
+	int match, sandbox_result &traced)
 {
-	sandbox_job traced = under_strace(job, {"-e", "trace=" + syscall});
-	traced.read_back = "/dev/strace.log";
-	sandbox_result r = sandbox_run(traced);
-	if (!r.skipped.empty())
+	if (std::string_view(TESTING_STRACE).empty() ||
+		std::string_view(TESTING_STRACE).ends_with("NOTFOUND")) {
+		traced = {.skipped = "strace is not installed (Debian package strace)"};
 		return -1;
-	const std::string &log = r.read_back;
+	}
+	sandbox_job job_traced = under_strace(job, {"-e", "trace=" + syscall});
+	job_traced.read_back = "/dev/strace.log";
+	traced = sandbox_run(job_traced);
+	if (!traced.skipped.empty() || !traced.broken.empty())
+		return -1;
+	const std::string &log = traced.read_back;
 	std::vector<std::pair<std::string, int>> counts;
 	for (std::size_t pos = 0; pos < log.size();) {
 		std::size_t nl = log.find('\n', pos);

@@ -22,8 +22,13 @@ struct sandbox_tty {
 	int slave = -1;
 };
 
-/// Opens a pty; returns why it could not, or an empty string.
-std::string open_tty(sandbox_tty &tty);
+/// In the runner: leads a new session on a new pty, which is the session's
+/// controlling terminal when the job runs as a terminal's job; returns why
+/// it could not, or an empty string.
+std::string open_terminal(const sandbox_job &job, sandbox_tty &tty);
+/// In the program: takes the place on the terminal tty that the job asks
+/// for and puts stdin there (on /dev/null for a session of its own).
+bool join_terminal(const sandbox_job &job, int tty);
 
 /// The descriptors a started program gets: stdout, stderr, its terminal's
 /// slave side and the pipes to plant, as {write end, number}.
@@ -40,11 +45,11 @@ struct sandbox_wiring {
 /// Adds every datagram waiting on the log socket fd to records.
 void receive_records(int fd, std::vector<sandbox_record> &records);
 
-/// Starts the program as a child subreaper's child and watches it until
-/// every process of the run has ended.
-void run_and_watch(const sandbox_job &job, int log, int tty, sandbox_result &r);
+/// In a child subreaper: starts the program and watches it until every
+/// process of the run has ended; the service, our child too, is not one.
+void run_and_watch(const sandbox_job &job, int log, int tty, pid_t service, sandbox_result &r);
 
-/// A result as bytes, to pass it up from a child process, and back.
+/// A result as bytes, to pass it from the runner up to the test, and back.
 std::string encode(const sandbox_result &r);
 sandbox_result decode(const std::string &wire);
 

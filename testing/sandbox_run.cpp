@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// sandbox_run: a child that makes the namespace, its log socket, terminal and
-// service, and under it the watcher of the run.
+// sandbox_run: the test forks one runner, which leads the terminal's
+// session, makes the namespace with its log socket, starts the service,
+// forks the program and watches it as a child subreaper. The runner sends
+// the result up a pipe once, and the test decodes it once.
 
 #include "sandbox_parts.hpp"
 
@@ -9,7 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,64 +80,23 @@ std::string receive_all(int fd)
 	return wire;
 }
 
-// Runs fn(report) in a child and returns what it wrote to report.
-template <typename Fn>
-std::string in_child(Fn fn, int *status)
-{
-	int p[2];
-	*status = -1;
-	if (pipe2(p, O_CLOEXEC) != 0)
-		return "";
-	pid_t pid = fork();
-	if (pid == 0) {
-		(void)close(p[0]);
-		fn(p[1]);
-		_exit(0);
-	}
-	(void)close(p[1]);
-	std::string wire = receive_all(p[0]);
-	(void)waitpid(pid, status, 0);
-	return wire;
-}
-
-// Makes a session whose terminal is the pty, unless the program is to lead
-// a session of its own; the pty is opened while /dev/pts can be seen.
-std::string make_session(const sandbox_job &job, sandbox_tty &tty)
-{
-	(void)setsid();
-	std::string why = open_tty(tty);
-	if (why.empty() && job.start == sandbox_start::terminal_job &&
-		ioctl(tty.slave, TIOCSCTTY, 0) != 0)
-		why = errno_text("TIOCSCTTY");
-	return why;
-}
-
-// The program runs under a watcher that is a child subreaper: it has
-// every process of the run to reap and no other, such as a service.
-void sandbox_main(const sandbox_job &job, int report)
+// The runner: what it finds, it sends up report once, at its end.
+void runner(const sandbox_job &job, const std::string &dir, int report)
 {
 	sandbox_result r;
 	sandbox_tty tty;
-	std::string no_tty = make_session(job, tty);
-	r.skipped = sandbox_enter(job);
+	r.broken = open_terminal(job, tty);
+	if (r.broken.empty())
+		sandbox_enter(job, dir, r);
 	int log = -1;
-	if (r.skipped.empty() && job.log_socket && (log = sandbox_log_socket()) < 0)
-		r.skipped = errno_text("binding /dev/log");
-	if (!r.skipped.empty() || !no_tty.empty()) {
-		r.err = no_tty;
+	if (r.skipped.empty() && r.broken.empty() && job.log_socket &&
+		(log = sandbox_log_socket()) < 0)
+		r.broken = errno_text("binding /dev/log");
+	if (!r.skipped.empty() || !r.broken.empty())
 		return send(report, encode(r));
-	}
+	(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
 	pid_t service = job.service.empty() ? 0 : start_service(job.service);
-	int status;
-	std::string wire = in_child(
-		[&](int fd) {
-			(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
-			sandbox_result watched;
-			run_and_watch(job, log, tty.slave, watched);
-			send(fd, encode(watched));
-		},
-		&status);
-	r = decode(wire);
+	run_and_watch(job, log, tty.slave, service, r);
 	r.console = slurp("/dev/console");
 	if (service > 0) {
 		wait_for_content(job.read_back);
@@ -149,12 +109,37 @@ void sandbox_main(const sandbox_job &job, int report)
 
 } // namespace
 
+std::string absolute_path(const std::string &path)
+{
+	if (path.empty() || path[0] == '/')
+		return path;
+	char cwd[4096];
+	return getcwd(cwd, sizeof cwd) == nullptr ? path : std::string(cwd) + "/" + path;
+}
+
 sandbox_result sandbox_run(const sandbox_job &job)
 {
-	int status;
-	std::string wire = in_child([&](int fd) { sandbox_main(job, fd); }, &status);
+	sandbox_job run = job;
+	run.path = absolute_path(job.path);
+	if (!run.service.empty())
+		run.service[0] = absolute_path(run.service[0]);
+	std::string dir = sandbox_dir();
+	int p[2];
+	if (dir.empty() || pipe2(p, O_CLOEXEC) != 0)
+		return sandbox_result{.broken = errno_text("a folder and a pipe for the run")};
+	pid_t pid = fork();
+	if (pid == 0) {
+		(void)close(p[0]);
+		runner(run, dir, p[1]);
+		_exit(0);
+	}
+	(void)close(p[1]);
+	std::string wire = receive_all(p[0]);
+	int status = -1;
+	(void)waitpid(pid, &status, 0);
+	sandbox_dir_remove(dir);
 	if (wire.empty())
-		return sandbox_result{.err = "the sandbox died: " + status_text(status)};
+		return sandbox_result{.broken = "the runner died: " + status_text(status)};
 	return decode(wire);
 }
 

@@ -3,7 +3,7 @@
 // The world the sandbox starts a program in, seen by a shell started in it:
 // what a test then shows of a program is the program's own doing.
 
-#include "sandbox.hpp"
+#include "sandbox_gtest.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -35,14 +35,12 @@ TEST_P(SandboxStart, GivesTheProgramTheWorldItAskedFor)
 	const start_case &c = GetParam();
 	sandbox_job job{"/bin/sh", {"sh", "-c", report}};
 	c.set(job);
-	sandbox_result r = sandbox_run(job);
-	if (!r.skipped.empty())
-		GTEST_SKIP() << "no private mount namespace: " << r.skipped;
+	SANDBOX_RUN(r, job);
 	EXPECT_EQ(r.out, std::string("0077\n/tmp\n0\n1\n2\n") + c.stdin_is + "\n" + c.place + "\n");
 	EXPECT_EQ(r.err, "");
 	job.path = "/usr/bin/grep";
 	job.argv = {"grep", "-E", "^Sig(Blk|Ign)", "/proc/self/status"};
-	sandbox_result signals = sandbox_run(job);
+	SANDBOX_RUN(signals, job);
 	EXPECT_EQ(signals.out,
 		std::string("SigBlk:\t") + c.blocked + "\nSigIgn:\t" + c.ignored + "\n");
 }

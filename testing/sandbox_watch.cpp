@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The watcher: a child subreaper that starts the program, collects its
-// output and records, and reaps every process of the run.
+// The watch: in the runner, a child subreaper, start the program, collect
+// its output and records, and reap every process of the run.
 
 #include "sandbox_parts.hpp"
+
+#include "proc.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -21,6 +23,7 @@ constexpr auto run_limit = std::chrono::seconds(15);
 struct watch {
 	int fds[3]; // stdout, stderr, log socket; -1 when closed or absent
 	pid_t starter;
+	pid_t service; // not part of the run; 0 when there is none
 	bool starter_reaped;
 };
 
@@ -44,6 +47,21 @@ void read_streams(watch &w, sandbox_result &r)
 		receive_records(w.fds[2], r.records);
 }
 
+// The processes of the run still alive: as subreaper the runner is the
+// parent of every orphan, and each is ours before its parent can be reaped.
+std::vector<pid_t> run_processes(const watch &w)
+{
+	std::vector<pid_t> pids;
+	std::string list = slurp("/proc/self/task/" + std::to_string(getpid()) + "/children");
+	for (std::size_t pos = 0, end; (end = list.find(' ', pos)) != std::string::npos;
+		pos = end + 1) {
+		pid_t pid = static_cast<pid_t>(std::stol(list.substr(pos, end - pos)));
+		if (pid != w.service)
+			pids.push_back(pid);
+	}
+	return pids;
+}
+
 // Reaps what has ended; false once no process of the run is left.
 bool reap(watch &w, sandbox_result &r)
 {
@@ -53,11 +71,15 @@ bool reap(watch &w, sandbox_result &r)
 		if (pid == w.starter) {
 			r.status = status;
 			w.starter_reaped = true;
+		} else if (pid == w.service) {
+			r.broken +=
+				"[the service ended before the run: " + status_text(status) + "]";
+			w.service = 0;
 		} else {
 			r.others.push_back({pid, status});
 		}
 	}
-	return !(pid < 0 && errno == ECHILD);
+	return !run_processes(w).empty();
 }
 
 bool at_eof(int fd)
@@ -65,14 +87,6 @@ bool at_eof(int fd)
 	pollfd p = {fd, POLLIN, 0};
 	char c;
 	return poll(&p, 1, 0) == 1 && read(fd, &c, 1) == 0;
-}
-
-// True when pid is the one process of the run still alive: as subreaper the
-// watcher is the parent of every orphan, and it has reaped the rest.
-bool only_one_left(pid_t pid)
-{
-	std::string self = std::to_string(getpid());
-	return slurp("/proc/self/task/" + self + "/children") == std::to_string(pid) + " ";
 }
 
 struct planted_pipes {
@@ -104,13 +118,13 @@ void check_planted_and_kill(const sandbox_job &job, const planted_pipes &p, sand
 
 } // namespace
 
-void run_and_watch(const sandbox_job &job, int log, int tty, sandbox_result &r)
+void run_and_watch(const sandbox_job &job, int log, int tty, pid_t service, sandbox_result &r)
 {
 	int out[2], err[2];
 	planted_pipes planted;
 	if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0 ||
 		!make_pipes(job, planted)) {
-		r.err = errno_text("pipe2");
+		r.broken = errno_text("pipe2");
 		return;
 	}
 	pid_t pid = fork();
@@ -120,7 +134,7 @@ void run_and_watch(const sandbox_job &job, int log, int tty, sandbox_result &r)
 	(void)close(err[1]);
 	for (const auto &end : planted.write_ends)
 		(void)close(end.first);
-	watch w = {{out[0], err[0], log}, pid, false};
+	watch w = {{out[0], err[0], log}, pid, service, false};
 	bool daemon_killed = false;
 	bool ended = false;
 	for (auto end = clock_type::now() + run_limit; !ended && clock_type::now() < end;) {
@@ -129,16 +143,19 @@ void run_and_watch(const sandbox_job &job, int log, int tty, sandbox_result &r)
 		read_streams(w, r);
 		ended = !reap(w, r);
 		if (!ended && job.daemon_waits && !daemon_killed && !r.records.empty() &&
-			w.starter_reaped && only_one_left(r.records.front().pid)) {
+			w.starter_reaped &&
+			run_processes(w) == std::vector<pid_t>{r.records.front().pid}) {
 			check_planted_and_kill(job, planted, r);
 			daemon_killed = true;
 		}
 	}
 	read_streams(w, r);
 	if (!ended) {
-		r.err += "[the run did not end in time]";
-		for (const sandbox_record &rec : r.records)
-			(void)kill(rec.pid, SIGKILL);
+		r.broken += "[the run did not end in time]";
+		for (pid_t left : run_processes(w))
+			(void)kill(left, SIGKILL);
+		while (waitpid(-1, nullptr, WNOHANG) > 0) {
+		}
 	}
 	for (int fd : {w.fds[0], w.fds[1]})
 		if (fd >= 0)

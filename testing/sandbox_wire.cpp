@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A result as length-prefixed fields, to pass it from the watcher and the
-// namespace's child processes up to the test.
+// A result as length-prefixed decimal text, to pass it from the runner up
+// to the test: the same bytes whatever the word size or byte order.
 
 #include "sandbox_parts.hpp"
 
@@ -40,6 +40,7 @@ std::string encode(const sandbox_result &r)
 {
 	std::string w;
 	put(w, r.skipped);
+	put(w, r.broken);
 	put(w, r.out);
 	put(w, r.err);
 	put(w, r.status);
@@ -66,6 +67,7 @@ sandbox_result decode(const std::string &wire)
 	sandbox_result r;
 	std::size_t pos = 0;
 	r.skipped = take(wire, pos);
+	r.broken = take(wire, pos);
 	r.out = take(wire, pos);
 	r.err = take(wire, pos);
 	r.status = static_cast<int>(take_long(wire, pos));
