@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,6 +50,15 @@ static void close_below(rlim_t bound)
 		(void)close(static_cast<int>(fd));
 }
 
+// Log tools take the tag for the program's name only without a directory:
+// the part after the last '/', still a pointer into name.
+static const char *log_identity(const char *name)
+{
+	const char *slash = std::strrchr(name, '/');
+	const char *last = slash == nullptr ? name : slash + 1;
+	return *last == '\0' ? daemonize_default_name : last;
+}
+
 void daemonize(const char *name)
 {
 	(void)umask(0);
@@ -74,7 +84,7 @@ void daemonize(const char *name)
 	int fd0 = open("/dev/null", O_RDWR);
 	int fd1 = dup(0);
 	int fd2 = dup(0);
-	openlog(name, LOG_CONS, LOG_DAEMON);
+	openlog(log_identity(name), LOG_CONS, LOG_DAEMON);
 	if (fd0 != 0 || fd1 != 1 || fd2 != 2) {
 		syslog(LOG_ERR, "unexpected file descriptors %d %d %d", fd0, fd1, fd2);
 		std::exit(1);

@@ -9,8 +9,9 @@ int main(int argc, char *argv[])
 {
 	// With no first word, or an empty one (what exec makes of an empty
 	// argument vector), there is no name to log by.
-	const char *name =
-		argc > 0 && argv[0] != nullptr && argv[0][0] != '\0' ? argv[0] : "userbeacon";
+	const char *name = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0'
+		? argv[0]
+		: daemonize_default_name;
 	daemonize(name);
 	// One thread, one call: getlogin's static buffer is safe here.
 	// cppcheck-suppress getloginCalled

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "proc.hpp"
-#include "sandbox.hpp"
+#include "sandbox_gtest.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +16,12 @@ namespace {
 
 constexpr const char *no_user = "We are a daemon, no logged user";
 
+// The name a program logs by: its path's last part.
+std::string tag(const char *path)
+{
+	return std::filesystem::path(path).filename().string() + ": ";
+}
+
 sandbox_job program(const char *path, std::vector<std::string> words = {})
 {
 	sandbox_job job{path, {path}};
@@ -23,15 +29,6 @@ sandbox_job program(const char *path, std::vector<std::string> words = {})
 	job.loginuid = "4294967295";
 	return job;
 }
-
-// Runs job; skips the test when no namespace can be made here. var is
-// declared, so it cannot stand in parentheses.
-// NOLINTBEGIN(bugprone-macro-parentheses)
-#define RUN_OR_SKIP(var, job)                                                                      \
-	sandbox_result var = sandbox_run(job);                                                     \
-	if (!var.skipped.empty())                                                                  \
-	GTEST_SKIP() << "no private mount namespace: " << var.skipped
-// NOLINTEND(bugprone-macro-parentheses)
 
 std::vector<std::string> statuses(const std::vector<int> &raw)
 {
@@ -55,7 +52,7 @@ void expect_one_record(const sandbox_result &r, const std::string &body)
 // The daemon's state as the probe logs it, for a start with an empty mask.
 std::string daemon_state(const char *mask = "none")
 {
-	return std::string(PROBE) + ": leader=0 tty=0 cwd=/ umask=000 hup=ignored mask=" + mask +
+	return tag(PROBE) + "leader=0 tty=0 cwd=/ umask=000 hup=ignored mask=" + mask +
 		" null=111 open=0,1,2";
 }
 
@@ -72,8 +69,8 @@ TEST_P(Starts, UserbeaconLogsOnceAndEveryProcessExitsZero)
 {
 	sandbox_job job = program(USERBEACON);
 	GetParam().set(job);
-	RUN_OR_SKIP(r, job);
-	expect_one_record(r, std::string(USERBEACON) + ": " + no_user);
+	SANDBOX_RUN(r, job);
+	expect_one_record(r, tag(USERBEACON) + no_user);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(status_text(r.status), "exit 0");
@@ -87,7 +84,7 @@ TEST_P(Starts, DaemonizeLeavesTheDaemonDetached)
 {
 	sandbox_job job = program(PROBE);
 	GetParam().set(job);
-	RUN_OR_SKIP(r, job);
+	SANDBOX_RUN(r, job);
 	expect_one_record(r, daemon_state(GetParam().mask));
 	EXPECT_EQ(status_text(r.status), "exit 0");
 }
@@ -95,7 +92,8 @@ TEST_P(Starts, DaemonizeLeavesTheDaemonDetached)
 INSTANTIATE_TEST_SUITE_P(Contexts, Starts,
 	testing::Values(start_case{"terminal_job", [](sandbox_job &) {}, "none"},
 		// The starter's exit hangs up the terminal while the first child,
-		// held in setsid a while, is still in the foreground group.
+		// held in setsid until it is reparented, is still in the foreground
+		// group.
 		start_case{"terminal_leader",
 			[](sandbox_job &j) {
 				j.start = sandbox_start::terminal_leader;
@@ -122,8 +120,8 @@ TEST_P(UserbeaconRecords, SayWhatTheDaemonFound)
 {
 	sandbox_job job = program(USERBEACON);
 	GetParam().set(job);
-	RUN_OR_SKIP(r, job);
-	expect_one_record(r, std::string(USERBEACON) + ": " + GetParam().body);
+	SANDBOX_RUN(r, job);
+	expect_one_record(r, tag(USERBEACON) + GetParam().body);
 	EXPECT_EQ(status_text(daemon_status(r)), GetParam().daemon);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
@@ -160,7 +158,7 @@ TEST_P(DaemonizeLimits, CloseEveryDescriptorBelowTheBoundAndNoOther)
 	job.hard_nofile = c.hard;
 	job.plant_fds = c.planted;
 	job.daemon_waits = true;
-	RUN_OR_SKIP(r, job);
+	SANDBOX_RUN(r, job);
 	ASSERT_EQ(r.records.size(), 1u) << r.err;
 	std::string open = "open=0,1,2";
 	for (int fd : c.planted)
@@ -204,13 +202,13 @@ TEST_P(DaemonizeFaults, EndTheProcessWhereTheyHappenWithStatusOne)
 	if (c.preload != nullptr) {
 		job = with_preload(job, c.preload);
 	} else {
-		int nth = nth_call(job, c.syscall, c.needle, c.match);
-		if (nth < 0)
-			GTEST_SKIP() << "no private mount namespace";
+		sandbox_result traced;
+		int nth = nth_call(job, c.syscall, c.needle, c.match, traced);
+		SANDBOX_CHECK(traced);
 		ASSERT_GT(nth, 0) << "no " << c.syscall << " call with " << c.needle;
 		job = inject_fault(job, c.syscall, c.err, nth);
 	}
-	RUN_OR_SKIP(r, job);
+	SANDBOX_RUN(r, job);
 	std::string message = *c.message ? std::string(USERBEACON) + ": " + c.message + "\n" : "";
 	EXPECT_EQ(r.err, message);
 	EXPECT_EQ(status_text(r.status), c.starter);
@@ -219,7 +217,7 @@ TEST_P(DaemonizeFaults, EndTheProcessWhereTheyHappenWithStatusOne)
 		EXPECT_TRUE(r.records.empty());
 		return;
 	}
-	expect_one_record(r, std::string(USERBEACON) + ": " + c.record);
+	expect_one_record(r, tag(USERBEACON) + c.record);
 	EXPECT_EQ(status_text(daemon_status(r)), "exit 1");
 }
 
@@ -243,43 +241,49 @@ INSTANTIATE_TEST_SUITE_P(Calls, DaemonizeFaults,
 struct name_case {
 	const char *name;
 	const char *path;
-	std::string word;  ///< the first word it is started with
-	std::string shown; ///< the name it logs and reports by
+	std::string word;     ///< the first word it is started with
+	std::string logged;   ///< the name its records carry
+	std::string reported; ///< the name its messages on stderr carry
 };
 
 class UserbeaconNames : public testing::TestWithParam<name_case> {};
 
 // The name is only ever an argument: directives in it are text, and a long
-// one is cut to the error line's 4094 characters. With no name, or an
-// empty one, the program names itself.
+// one is cut to the error line's 4094 characters. The log carries the part
+// after the last '/', as log tools take it; stderr carries the whole word.
+// With no name, or no part to log by, the program names itself.
 TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 {
 	const name_case &c = GetParam();
 	sandbox_job job = program(c.path);
 	job.argv = {c.word};
-	RUN_OR_SKIP(r, job);
-	expect_one_record(r, c.shown + ": " + no_user);
-	RUN_OR_SKIP(failed, with_preload(job, FORK_SHIM));
-	EXPECT_EQ(failed.err, (c.shown + ": can't fork").substr(0, 4094) + "\n");
+	SANDBOX_RUN(r, job);
+	expect_one_record(r, c.logged + ": " + no_user);
+	SANDBOX_RUN(failed, with_preload(job, FORK_SHIM));
+	EXPECT_EQ(failed.err, (c.reported + ": can't fork").substr(0, 4094) + "\n");
 	EXPECT_EQ(statuses(non_daemon_statuses(failed)), std::vector<std::string>{"exit 1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, UserbeaconNames,
-	testing::Values(name_case{"directives", USERBEACON, "%n%s%x", "%n%s%x"},
-		name_case{"long", USERBEACON, std::string(5000, 'n'), std::string(5000, 'n')},
-		name_case{"plain", USERBEACON, "userbeacon", "userbeacon"},
-		name_case{"empty", USERBEACON, "", "userbeacon"},
-		name_case{"no_arguments", ARGC0, "ignored", "userbeacon"}),
+	testing::Values(name_case{"directives", USERBEACON, "%n%s%x", "%n%s%x", "%n%s%x"},
+		name_case{"long", USERBEACON, std::string(5000, 'n'), std::string(5000, 'n'),
+			std::string(5000, 'n')},
+		name_case{"plain", USERBEACON, "userbeacon", "userbeacon", "userbeacon"},
+		name_case{
+			"path", USERBEACON, "/opt/x/userbeacon", "userbeacon", "/opt/x/userbeacon"},
+		name_case{"dot_slash", USERBEACON, "./beacon", "beacon", "./beacon"},
+		name_case{"trailing_slash", USERBEACON, "/opt/x/", "userbeacon", "/opt/x/"},
+		name_case{"empty", USERBEACON, "", "userbeacon", "userbeacon"},
+		name_case{"no_arguments", ARGC0, "ignored", "userbeacon", "userbeacon"}),
 	[](const testing::TestParamInfo<name_case> &p) { return p.param.name; });
 
 TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
 {
 	sandbox_job job = program(USERBEACON);
 	job.log_socket = false;
-	RUN_OR_SKIP(r, job);
+	SANDBOX_RUN(r, job);
 	EXPECT_EQ(status_text(r.status), "exit 0");
-	EXPECT_NE(r.console.find(std::string(USERBEACON) + ": " + no_user), std::string::npos)
-		<< r.console;
+	EXPECT_NE(r.console.find(tag(USERBEACON) + no_user), std::string::npos) << r.console;
 }
 
 // Every process of the run under memcheck: the daemon's included.
@@ -291,10 +295,10 @@ TEST(Userbeacon, MemcheckFindsNoErrorAndNoUnfreedByte)
 	sandbox_job job = program(USERBEACON);
 	job.path = words[0];
 	job.argv = words;
-	RUN_OR_SKIP(r, job);
+	SANDBOX_RUN(r, job);
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(status_text(r.status), "exit 0");
-	expect_one_record(r, std::string(USERBEACON) + ": " + no_user);
+	expect_one_record(r, tag(USERBEACON) + no_user);
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
 	EXPECT_EQ(status_text(daemon_status(r)), "exit 0");
 }
@@ -305,7 +309,7 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 {
 	if (std::string(RSYSLOGD).empty() ||
 		std::string(RSYSLOGD).find("NOTFOUND") != std::string::npos)
-		FAIL() << "rsyslogd is not installed";
+		GTEST_SKIP() << "rsyslogd is not installed (Debian package rsyslog)";
 	char dir[] = "/tmp/userbeacon-rsyslog.XXXXXX";
 	ASSERT_NE(mkdtemp(dir), nullptr);
 	std::string d = dir;
@@ -314,17 +318,16 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 		<< "module(load=\"imuxsock\" SysSock.Name=\"/dev/log\")\n"
 		<< "template(name=\"line\" type=\"string\" string=\""
 		   "%syslogfacility-text%.%syslogseverity-text% %programname%:%msg%\\n\")\n"
-		<< "if $programname != \"rsyslogd\" then action(type=\"omfile\" file=\"" << d
+		<< "if $programname == \"userbeacon\" then action(type=\"omfile\" file=\"" << d
 		<< "/out.log\" template=\"line\")\n";
+	// Started by its path, as a service manager or cron starts it.
 	sandbox_job job = program(USERBEACON);
-	job.argv = {"userbeacon"};
 	job.log_socket = false;
 	job.service = {RSYSLOGD, "-n", "-f", d + "/rsyslog.conf", "-i", d + "/rsyslogd.pid"};
 	job.read_back = d + "/out.log";
 	sandbox_result r = sandbox_run(job);
 	std::filesystem::remove_all(d);
-	if (!r.skipped.empty())
-		GTEST_SKIP() << "no private mount namespace: " << r.skipped;
+	SANDBOX_CHECK(r);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.read_back, std::string("daemon.err userbeacon: ") + no_user + "\n");
 }
