@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs into a temporary DESTDIR and runs what was installed. With the
 # word userbeacon it runs only the installed userbeacon, in a private /dev,
-# and skips (77) where no namespace can be made.
+# and skips (77) where this machine refuses the namespaces for one.
 set -eu
 build=$1
 logged_by=$2
@@ -14,8 +14,11 @@ expect() {
   [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1" >&2; exit 1; }
 }
 if [ "${3:-}" = userbeacon ]; then
-  unshare -m true 2>/dev/null || { echo "skipped: no private mount namespace here (not root)" >&2; exit 77; }
-  shown=$("$logged_by" "$root/bin/userbeacon")
+  if ! shown=$("$logged_by" "$root/bin/userbeacon" 2>&1); then
+    case $shown in *"refused here"*) echo "skipped: $shown"; exit 77 ;; esac
+    echo "the installed userbeacon failed: $shown" >&2
+    exit 1
+  fi
   echo "$shown" | grep -q "userbeacon: We are a daemon, no logged user\|userbeacon: User: " ||
     { echo "no record from the installed userbeacon: $shown" >&2; exit 1; }
   exit 0

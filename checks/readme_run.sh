@@ -1,0 +1,47 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The README's run command, scripts/run, in a fresh clone of the last
+# commit: it must exit 0 and show each program's output and userbeacon's
+# record. As root it runs twice, as root and as the user nobody.
+set -eu
+src=$1
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+chmod 755 "$top"
+expected='$ intgrow
+Adding values 1 9 3 1
+1, 9, 3, 1
+(exit status 0)
+$ wordgrow
+first string
+second string
+third string
+(exit status 0)
+$ userbeacon
+(exit status: exit 0; process PID: exit 0; process PID: exit 0)
+logged by process PID: <27>TIME userbeacon: RECORD'
+# The pids, the time stamp, and which of the two records the login uid gives.
+normal() {
+  sed -e 's/process [0-9]*/process PID/g' \
+    -e 's/<27>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]/<27>TIME/' \
+    -e 's/userbeacon: \(We are a daemon, no logged user\|User: [^ ]*\)$/userbeacon: RECORD/'
+}
+try() {
+  who=$1
+  shift
+  git clone -q "$src" "$top/$who"
+  [ "$who" = root ] || chown -R 65534:65534 "$top/$who"
+  if ! out=$("$@" env HOME="$top/$who" "$top/$who/scripts/run" 2>&1); then
+    printf 'scripts/run as %s failed:\n%s\n' "$who" "$out" >&2
+    exit 1
+  fi
+  got=$(printf '%s\n' "$out" | normal)
+  [ "$got" = "$expected" ] ||
+    { printf 'scripts/run as %s printed:\n%s\nexpected:\n%s\n' "$who" "$out" "$expected" >&2; exit 1; }
+}
+if [ "$(id -u)" -ne 0 ]; then
+  try "$(id -un)"
+  exit 0
+fi
+try root
+try nobody setpriv --reuid=65534 --regid=65534 --clear-groups
