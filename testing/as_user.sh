@@ -1,0 +1,30 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Runs a GoogleTest program as the user nobody, from /tmp, as a Debian build
+# daemon runs tests. Passes when every test passes there; fails when one
+# fails or skips, since this machine allows what the tests need. Skips (77)
+# where it cannot be tried: not root, the program out of nobody's reach, or
+# user namespaces refused to nobody.
+set -u
+bin=$1
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: not root, so this run is an ordinary user's already"
+  exit 77
+fi
+if ! as_nobody test -x "$bin"; then
+  echo "skipped: the user nobody cannot reach $bin"
+  exit 77
+fi
+if ! why=$(as_nobody unshare --user --map-root-user --mount true 2>&1); then
+  echo "skipped: user namespaces are refused to nobody here: $why"
+  exit 77
+fi
+out=$(cd /tmp && as_nobody "$bin" 2>&1)
+status=$?
+printf '%s\n' "$out"
+[ "$status" -eq 0 ] || exit 1
+if printf '%s\n' "$out" | grep -q '^\[  SKIPPED \] [0-9]* test'; then
+  echo "tests skipped as nobody, though user namespaces work here" >&2
+  exit 1
+fi
