@@ -1,13 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs a GoogleTest program as the user nobody, from /tmp, as a Debian build
-# daemon runs tests. Passes when every test passes there; fails when one
-# fails or skips, since this machine allows what the tests need. Skips (77)
-# where it cannot be tried: not root, the program out of nobody's reach, or
-# user namespaces refused to nobody.
+# daemon runs tests. Passes when every test passes there and none skips that
+# does not skip for root too; this machine gives nobody what the tests need.
+# Skips (77) where it cannot be tried: not root, the program out of
+# nobody's reach, or user namespaces refused to nobody.
 set -u
 bin=$1
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+# The names GoogleTest lists at its end as skipped.
+skipped() { printf '%s\n' "$1" | sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' | sort; }
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: not root, so this run is an ordinary user's already"
   exit 77
@@ -24,7 +26,11 @@ out=$(cd /tmp && as_nobody "$bin" 2>&1)
 status=$?
 printf '%s\n' "$out"
 [ "$status" -eq 0 ] || exit 1
-if printf '%s\n' "$out" | grep -q '^\[  SKIPPED \] [0-9]* test'; then
-  echo "tests skipped as nobody, though user namespaces work here" >&2
-  exit 1
-fi
+[ -n "$(skipped "$out")" ] || exit 0
+as_root=$(skipped "$(cd /tmp && "$bin" 2>&1)")
+only_nobody=$(skipped "$out" | while read -r name; do
+  printf '%s\n' "$as_root" | grep -qxF "$name" || echo "$name"
+done)
+[ -z "$only_nobody" ] && exit 0
+printf 'skipped as nobody only, though user namespaces work here:\n%s\n' "$only_nobody" >&2
+exit 1
