@@ -2,6 +2,7 @@
 
 #include "dia.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,8 +36,11 @@ static bool grow(dia_array *a)
 		a->n_slots = 1;
 		return true;
 	}
-	// Checked before doubling, so a 2^31 slot count is never computed.
-	if (a->n_slots >= dia_max_slots) {
+	// Checked before doubling, so a 2^31 slot count is never computed, and
+	// a byte size that a 32-bit size_t cannot hold is never asked for: it
+	// would wrap, and realloc would free or shrink the block.
+	if (a->n_slots >= dia_max_slots ||
+		static_cast<std::size_t>(a->n_slots) > SIZE_MAX / (2 * sizeof(int))) {
 		say("dia_add: realloc error\n");
 		return false;
 	}

@@ -2,6 +2,7 @@
 
 #include "dia.hpp"
 #include "failalloc.hpp"
+#include "growth_case.hpp"
 #include "proc.hpp"
 
 #include <climits>
@@ -126,13 +127,6 @@ INSTANTIATE_TEST_SUITE_P(Calls, DiaAllocFailure,
 			"dia_add: realloc error\n"}),
 	[](const testing::TestParamInfo<alloc_case> &p) { return p.param.name; });
 
-struct growth_case {
-	const char *name;
-	std::int32_t slots; ///< of a full block
-	long calls;         ///< allocation calls the append makes
-	std::size_t bytes;  ///< the size realloc is asked for
-};
-
 class DiaGrowthNearTheCap : public testing::TestWithParam<growth_case> {};
 
 TEST(DiaCreat, SaysMallocErrorAndGivesNullWhenOutOfMemory)
@@ -174,9 +168,10 @@ TEST_P(DiaGrowthNearTheCap, AsksForTheTrueByteCountOrRefusesAtTheCap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, DiaGrowthNearTheCap,
-	testing::Values(growth_case{"from_2_28", std::int32_t{1} << 28, 1, std::size_t{1} << 31},
-		growth_case{"from_2_29", std::int32_t{1} << 29, 1, std::size_t{1} << 32},
-		growth_case{"at_2_30", dia_max_slots, 0, 0}),
+	testing::Values(
+		growth_to("from_2_28", std::int32_t{1} << 28, std::uint64_t{1} << 29, sizeof(int)),
+		growth_to("from_2_29", std::int32_t{1} << 29, std::uint64_t{1} << 30, sizeof(int)),
+		refused("at_2_30", dia_max_slots)),
 	[](const testing::TestParamInfo<growth_case> &p) { return p.param.name; });
 
 } // namespace

@@ -27,9 +27,12 @@ dvVector *dvInit()
 static bool grow(dvVector *v)
 {
 	// 2 * nSlots + 1 pointers must fit an int32_t: 2^30 slots are the most.
+	// Their byte size must fit size_t too, which on 32-bit comes first.
 	if (v->nSlots > (INT32_MAX - 1) / 2)
 		return false;
 	std::int32_t count = 2 * v->nSlots + 1;
+	if (static_cast<std::size_t>(count) > SIZE_MAX / sizeof(char *))
+		return false;
 	void *p = std::realloc(v->list, static_cast<std::size_t>(count) * sizeof(char *));
 	if (p == nullptr)
 		return false;

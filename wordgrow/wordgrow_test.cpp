@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "failalloc.hpp"
+#include "growth_case.hpp"
 #include "proc.hpp"
 #include "stdout_failure.hpp"
 #include "wordgrow.hpp"
@@ -77,13 +78,6 @@ TEST(DvAdd, FailedGrowthChangesNothingAndLeavesTheStringWithTheCaller)
 	dvDestroy(v);
 }
 
-struct growth_case {
-	const char *name;
-	std::int32_t slots; ///< of a full block
-	long calls;         ///< allocation calls the append makes
-	std::size_t bytes;  ///< the size realloc is asked for
-};
-
 class DvGrowthNearTheCap : public testing::TestWithParam<growth_case> {};
 
 // A record that claims a full block of that many slots over a small real
@@ -106,17 +100,14 @@ TEST_P(DvGrowthNearTheCap, AsksForTheTrueByteCountOrRefusesAtTheCap)
 	EXPECT_EQ(block[1], nullptr);
 }
 
-constexpr std::size_t pointers(std::size_t n)
-{
-	return n * sizeof(char *);
-}
-
 INSTANTIATE_TEST_SUITE_P(Slots, DvGrowthNearTheCap,
-	testing::Values(growth_case{"from_2_29", std::int32_t{1} << 29, 1,
-				pointers((std::size_t{1} << 30) + 1)},
-		growth_case{"below_2_30", (std::int32_t{1} << 30) - 1, 1,
-			pointers((std::size_t{1} << 31) - 1)},
-		growth_case{"at_2_30", std::int32_t{1} << 30, 0, 0}),
+	testing::Values(growth_to("from_2_28", std::int32_t{1} << 28, (std::uint64_t{1} << 29) + 1,
+				sizeof(char *)),
+		growth_to("from_2_29", std::int32_t{1} << 29, (std::uint64_t{1} << 30) + 1,
+			sizeof(char *)),
+		growth_to("below_2_30", (std::int32_t{1} << 30) - 1, (std::uint64_t{1} << 31) - 1,
+			sizeof(char *)),
+		refused("at_2_30", std::int32_t{1} << 30)),
 	[](const testing::TestParamInfo<growth_case> &p) { return p.param.name; });
 
 TEST(DvDestroy, AcceptsNull)
