@@ -10,8 +10,9 @@
 // Runs a program that may detach into a daemon inside a private mount
 // namespace (inside a user namespace too when not run as root): a /dev of
 // its own with the real null device bound into it, an empty /dev/console
-// file, and our own datagram socket at /dev/log. The runner is a child
-// subreaper, so it reaps every process the program leaves.
+// file, and our own datagram socket at /dev/log. The runner is the first
+// process of a pid namespace of the run's, so it reaps every process the
+// program leaves, and whatever is left ends with it.
 // The program starts as a shell starts a job on a terminal, unless the job
 // says otherwise: umask 077, working directory /tmp, signals at their
 // defaults, an empty signal mask, and nothing open but 0, 1, 2 and the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The private /dev: a folder on the ordinary file system with the real null
-// device bound onto a file in it, bound over /dev in a mount namespace of
-// our own. Not root, we first enter a user namespace that maps us to root.
+// device bound onto a file in it and a pty instance of its own, bound over
+// /dev in a mount namespace of our own. Not root, we first enter a user
+// namespace that maps us to root.
 
 #include "sandbox_parts.hpp"
 
@@ -38,6 +39,7 @@ bool write_file(const char *path, const std::string &text)
 std::string enter_user_namespace()
 {
 	std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+	// EINVAL: a process of more than one thread, as under qemu-user, cannot.
 	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
 		return errno_text("user namespaces are refused here: unshare(CLONE_NEWUSER)");
 	if (!write_file("/proc/self/setgroups", "deny") ||
@@ -119,7 +121,11 @@ void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_resul
 	bool ok = job.null_is_directory
 		? mkdir(null.c_str(), 0755) == 0
 		: touch(null) && mount("/dev/null", null.c_str(), nullptr, MS_BIND, nullptr) == 0;
-	ok = ok && touch(dir + "/console") &&
+	// A pty instance of our own, so that a terminal can be opened inside.
+	std::string pts = dir + "/pts";
+	ok = ok && touch(dir + "/console") && mkdir(pts.c_str(), 0755) == 0 &&
+		mount("devpts", pts.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") == 0 &&
+		symlink("pts/ptmx", (dir + "/ptmx").c_str()) == 0 &&
 		mount(dir.c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;
 	if (!ok) {
 		r.broken = errno_text("a private /dev in " + dir);

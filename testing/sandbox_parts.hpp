@@ -45,7 +45,7 @@ struct sandbox_wiring {
 /// Adds every datagram waiting on the log socket fd to records.
 void receive_records(int fd, std::vector<sandbox_record> &records);
 
-/// In a child subreaper: starts the program and watches it until every
+/// In the runner: starts the program and watches it until every
 /// process of the run has ended; the service, our child too, is not one.
 void run_and_watch(const sandbox_job &job, int log, int tty, pid_t service, sandbox_result &r);
 

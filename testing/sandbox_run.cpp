@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// sandbox_run: the test forks one runner, which leads the terminal's
-// session, makes the namespace with its log socket, starts the service,
-// forks the program and watches it as a child subreaper. The runner sends
-// the result up a pipe once, and the test decodes it once.
+// sandbox_run: the test forks a child that enters the namespaces and forks
+// the runner, the first process of a new pid namespace. The runner leads
+// the terminal's session, binds the log socket, starts the service, forks
+// the program and watches it. It sends the result up a pipe once, and the
+// test decodes it once.
 
 #include "sandbox_parts.hpp"
 
@@ -11,7 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -80,21 +82,23 @@ std::string receive_all(int fd)
 	return wire;
 }
 
-// The runner: what it finds, it sends up report once, at its end.
-void runner(const sandbox_job &job, const std::string &dir, int report)
+// The runner, the first process of the run's pid namespace: as its init it
+// reaps every process the program leaves, even where the runner could not
+// be made a child subreaper (qemu-user does not pass that prctl on). What
+// it finds, it sends up report once, at its end.
+void runner(const sandbox_job &job, int report)
 {
 	sandbox_result r;
 	sandbox_tty tty;
-	r.broken = open_terminal(job, tty);
+	if (mount("proc", "/proc", "proc", 0, nullptr) != 0)
+		r.broken = errno_text("a /proc of the pid namespace");
 	if (r.broken.empty())
-		sandbox_enter(job, dir, r);
+		r.broken = open_terminal(job, tty);
 	int log = -1;
-	if (r.skipped.empty() && r.broken.empty() && job.log_socket &&
-		(log = sandbox_log_socket()) < 0)
+	if (r.broken.empty() && job.log_socket && (log = sandbox_log_socket()) < 0)
 		r.broken = errno_text("binding /dev/log");
-	if (!r.skipped.empty() || !r.broken.empty())
+	if (!r.broken.empty())
 		return send(report, encode(r));
-	(void)prctl(PR_SET_CHILD_SUBREAPER, 1);
 	pid_t service = job.service.empty() ? 0 : start_service(job.service);
 	run_and_watch(job, log, tty.slave, service, r);
 	r.console = slurp("/dev/console");
@@ -105,6 +109,25 @@ void runner(const sandbox_job &job, const std::string &dir, int report)
 	if (!job.read_back.empty())
 		r.read_back = slurp(job.read_back);
 	send(report, encode(r));
+}
+
+// The run's namespaces, then the runner as the first process of the pid
+// namespace; every process left in it ends with the runner.
+void enter_and_run(const sandbox_job &job, const std::string &dir, int report)
+{
+	sandbox_result r;
+	sandbox_enter(job, dir, r);
+	if (r.skipped.empty() && r.broken.empty() && unshare(CLONE_NEWPID) != 0)
+		r.skipped = errno_text("pid namespaces are refused here: unshare(CLONE_NEWPID)");
+	if (!r.skipped.empty() || !r.broken.empty())
+		return send(report, encode(r));
+	pid_t pid = fork();
+	if (pid == 0) {
+		runner(job, report);
+		_exit(0);
+	}
+	(void)close(report);
+	(void)waitpid(pid, nullptr, 0);
 }
 
 } // namespace
@@ -130,7 +153,7 @@ sandbox_result sandbox_run(const sandbox_job &job)
 	pid_t pid = fork();
 	if (pid == 0) {
 		(void)close(p[0]);
-		runner(run, dir, p[1]);
+		enter_and_run(run, dir, p[1]);
 		_exit(0);
 	}
 	(void)close(p[1]);

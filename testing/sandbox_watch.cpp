@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The watch: in the runner, a child subreaper, start the program, collect
-// its output and records, and reap every process of the run.
+// The watch: in the runner, the init of the run's pid namespace, start the
+// program, collect its output and records, and reap every process of the
+// run.
 
 #include "sandbox_parts.hpp"
 
@@ -47,12 +48,13 @@ void read_streams(watch &w, sandbox_result &r)
 		receive_records(w.fds[2], r.records);
 }
 
-// The processes of the run still alive: as subreaper the runner is the
-// parent of every orphan, and each is ours before its parent can be reaped.
+// The processes of the run still alive: as the pid namespace's init the
+// runner is the parent of every orphan, and each is ours before its parent
+// can be reaped.
 std::vector<pid_t> run_processes(const watch &w)
 {
 	std::vector<pid_t> pids;
-	std::string list = slurp("/proc/self/task/" + std::to_string(getpid()) + "/children");
+	std::string list = slurp("/proc/thread-self/children");
 	for (std::size_t pos = 0, end; (end = list.find(' ', pos)) != std::string::npos;
 		pos = end + 1) {
 		pid_t pid = static_cast<pid_t>(std::stol(list.substr(pos, end - pos)));
