@@ -4,16 +4,21 @@
 # daemon runs tests. Passes when every test passes there and none skips that
 # does not skip for root too; this machine gives nobody what the tests need.
 # Skips (77) where it cannot be tried: not root, the program out of
-# nobody's reach, or user namespaces refused to nobody.
+# nobody's reach, user namespaces refused to nobody, or an emulator.
+# The program's words come last; an emulator's may stand before them.
 set -u
-bin=$1
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 # The names GoogleTest lists at its end as skipped.
 skipped() { printf '%s\n' "$1" | sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' | sort; }
+if [ $# -gt 1 ]; then
+  echo "skipped: under an emulator: qemu-user runs a thread of its own, and a process of more than one thread cannot enter a user namespace"
+  exit 77
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: not root, so this run is an ordinary user's already"
   exit 77
 fi
+bin=$(eval "printf %s \"\${$#}\"")
 if ! as_nobody test -x "$bin"; then
   echo "skipped: the user nobody cannot reach $bin"
   exit 77
@@ -22,12 +27,12 @@ if ! why=$(as_nobody unshare --user --map-root-user --mount true 2>&1); then
   echo "skipped: user namespaces are refused to nobody here: $why"
   exit 77
 fi
-out=$(cd /tmp && as_nobody "$bin" 2>&1)
+out=$(cd /tmp && as_nobody "$@" 2>&1)
 status=$?
 printf '%s\n' "$out"
 [ "$status" -eq 0 ] || exit 1
 [ -n "$(skipped "$out")" ] || exit 0
-as_root=$(skipped "$(cd /tmp && "$bin" 2>&1)")
+as_root=$(skipped "$(cd /tmp && "$@" 2>&1)")
 only_nobody=$(skipped "$out" | while read -r name; do
   printf '%s\n' "$as_root" | grep -qxF "$name" || echo "$name"
 done)

@@ -2,10 +2,12 @@
 
 #include "proc.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +79,18 @@ void drain(const pipes &p, proc_result &r)
 	}
 }
 
+// qemu says on stderr that a signal ended its program: not the program's
+// own output, so it is dropped.
+void drop_emulator_note(std::string &err)
+{
+	std::size_t at = err.find("qemu: uncaught target signal ");
+	if (std::string_view(TESTING_EMULATOR).empty() || at == std::string::npos ||
+		(at > 0 && err[at - 1] != '\n'))
+		return;
+	std::size_t nl = err.find('\n', at);
+	err.erase(at, nl == std::string::npos ? std::string::npos : nl - at + 1);
+}
+
 template <typename Child>
 proc_result run_child(Child child)
 {
@@ -90,10 +104,74 @@ proc_result run_child(Child child)
 	drain(p, r);
 	while (waitpid(pid, &r.status, 0) < 0 && errno == EINTR) {
 	}
+	drop_emulator_note(r.err);
 	return r;
 }
 
+// The bytes of an ELF header that name its class, byte order and machine;
+// empty when path is no ELF file.
+std::string elf_machine(const char *path)
+{
+	unsigned char h[20] = {};
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	bool elf = fd >= 0 && read(fd, h, sizeof h) == static_cast<ssize_t>(sizeof h) &&
+		h[0] == 0x7f && h[1] == 'E' && h[2] == 'L' && h[3] == 'F';
+	if (fd >= 0)
+		(void)close(fd);
+	return elf ? std::string{static_cast<char>(h[4]), static_cast<char>(h[5]),
+			     static_cast<char>(h[18]), static_cast<char>(h[19])}
+		   : "";
+}
+
+// The build's emulator, its words split at '|'; empty when there is none.
+std::vector<std::string> emulator()
+{
+	std::vector<std::string> words;
+	std::string all = TESTING_EMULATOR;
+	for (std::size_t pos = 0; pos < all.size();) {
+		std::size_t bar = std::min(all.find('|', pos), all.size());
+		words.push_back(all.substr(pos, bar - pos));
+		pos = bar + 1;
+	}
+	return words;
+}
+
 } // namespace
+
+exec_words emulated(exec_words cmd)
+{
+	std::vector<std::string> words = emulator();
+	// Under the emulator, /proc/self/exe is the test's own program.
+	if (words.empty() || elf_machine(cmd.path.c_str()) != elf_machine("/proc/self/exe"))
+		return cmd;
+	std::vector<std::string> env;
+	for (const std::string &e : cmd.env)
+		if (e.starts_with("LD_PRELOAD=")) {
+			words.push_back("-E");
+			words.push_back(e);
+		} else {
+			env.push_back(e);
+		}
+	words.push_back("-0");
+	words.push_back(cmd.argv.empty() ? "" : cmd.argv[0]);
+	words.push_back(cmd.path);
+	if (!cmd.argv.empty())
+		words.insert(words.end(), cmd.argv.begin() + 1, cmd.argv.end());
+	return {words[0], words, env};
+}
+
+const char *no_memcheck()
+{
+#if defined(TESTING_SANITIZED)
+	return "this build checks memory with its sanitizers";
+#elif defined(TESTING_VALGRIND)
+	return nullptr;
+#else
+	return std::string_view(TESTING_EMULATOR).empty()
+		? "valgrind is not installed"
+		: "memcheck cannot run a program under qemu-user";
+#endif
+}
 
 std::vector<char *> argv_of(const std::vector<std::string> &words)
 {
@@ -120,11 +198,12 @@ std::vector<char *> env_with(const std::vector<std::string> &extra)
 
 proc_result proc_run(const proc_job &job)
 {
-	std::vector<char *> argv = argv_of(job.argv);
-	std::vector<char *> envp = env_with(job.env);
+	exec_words cmd = emulated({job.argv.empty() ? "" : job.argv[0], job.argv, job.env});
+	std::vector<char *> argv = argv_of(cmd.argv);
+	std::vector<char *> envp = env_with(cmd.env);
 	return run_child([&](const pipes &p) {
 		wire_child(p, &job);
-		(void)execve(argv[0], argv.data(), envp.data());
+		(void)execve(cmd.path.c_str(), argv.data(), envp.data());
 		_exit(127);
 	});
 }
@@ -149,7 +228,9 @@ std::string status_text(int status)
 std::vector<std::string> valgrind_words(std::vector<std::string> words)
 {
 #if defined(TESTING_VALGRIND) && !defined(TESTING_SANITIZED)
-	std::vector<std::string> prefix = {TESTING_VALGRIND, "-q", "--leak-check=full",
+	// No gdbserver: its files in /tmp are named by pid, which repeats in a
+	// pid namespace.
+	std::vector<std::string> prefix = {TESTING_VALGRIND, "-q", "--vgdb=no", "--leak-check=full",
 		"--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--error-exitcode=99"};
 	words.insert(words.begin(), prefix.begin(), prefix.end());
 #endif

@@ -22,6 +22,20 @@ struct proc_result {
 	int status = -1;
 };
 
+/// A command as exec takes it: the file, its words and extra environment.
+struct exec_words {
+	std::string path;
+	std::vector<std::string> argv{};
+	std::vector<std::string> env{}; ///< NAME=value entries added to ours
+};
+
+/// cmd as this machine runs it: through the build's emulator where its file
+/// is a program of the build's target, keeping its argv[0] and handing its
+/// LD_PRELOAD to the program rather than to the emulator; else unchanged.
+exec_words emulated(exec_words cmd);
+/// Why this build cannot check a program with memcheck, or null when it can.
+const char *no_memcheck();
+
 /// Runs a program with stdin on /dev/null and waits for it; captures output.
 proc_result proc_run(const proc_job &job);
 /// Runs a function in a forked child the same way; the child exits with its result.

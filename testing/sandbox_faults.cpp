@@ -4,6 +4,8 @@
 
 #include "sandbox_parts.hpp"
 
+#include "proc.hpp"
+
 #include <string_view>
 #include <utility>
 
@@ -50,6 +52,10 @@ int nth_call(const sandbox_job &job, const std::string &syscall, const std::stri
 	if (std::string_view(TESTING_STRACE).empty() ||
 		std::string_view(TESTING_STRACE).ends_with("NOTFOUND")) {
 		traced = {.skipped = "strace is not installed (Debian package strace)"};
+		return -1;
+	}
+	if (emulated({job.path, job.argv}).path != job.path) {
+		traced = {.skipped = "strace would trace the emulator, not the program"};
 		return -1;
 	}
 	sandbox_job job_traced = under_strace(job, {"-e", "trace=" + syscall});

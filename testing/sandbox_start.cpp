@@ -51,6 +51,9 @@ void plant(const sandbox_job &job, const sandbox_wiring &w)
 
 void start_program(const sandbox_job &job, const sandbox_wiring &w)
 {
+	// Before the working directory changes: an emulator may know its
+	// program by a relative path.
+	exec_words cmd = emulated({job.path, job.argv, job.env});
 	if (!join_terminal(job, w.tty))
 		_exit(125);
 	(void)dup2(w.out, 1);
@@ -65,8 +68,8 @@ void start_program(const sandbox_job &job, const sandbox_wiring &w)
 	if (job.std_closed)
 		(void)close_range(0, 2, 0);
 	default_signals(job);
-	std::vector<char *> argv = argv_of(job.argv);
-	std::vector<char *> envp = env_with(job.env);
-	(void)execve(job.path.c_str(), argv.data(), envp.data());
+	std::vector<char *> argv = argv_of(cmd.argv);
+	std::vector<char *> envp = env_with(cmd.env);
+	(void)execve(cmd.path.c_str(), argv.data(), envp.data());
 	_exit(127);
 }

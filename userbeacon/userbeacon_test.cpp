@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -193,6 +194,10 @@ struct fault_case {
 
 class DaemonizeFaults : public testing::TestWithParam<fault_case> {};
 
+// The C library reads a 64-bit limit with prlimit64, and a 32-bit one with
+// the older ugetrlimit.
+constexpr const char *getrlimit_call = sizeof(rlim_t) == 8 ? "prlimit64" : "ugetrlimit";
+
 // Each set-up call failed in turn: the message from the process where it
 // happened and status 1 from that process, or the descriptor record.
 TEST_P(DaemonizeFaults, EndTheProcessWhereTheyHappenWithStatusOne)
@@ -222,8 +227,8 @@ TEST_P(DaemonizeFaults, EndTheProcessWhereTheyHappenWithStatusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, DaemonizeFaults,
-	testing::Values(fault_case{"getrlimit", nullptr, "prlimit64", "RLIMIT_NOFILE", 1, "EPERM",
-				"can't get file limit", "", "exit 1", {}},
+	testing::Values(fault_case{"getrlimit", nullptr, getrlimit_call, "RLIMIT_NOFILE", 1,
+				"EPERM", "can't get file limit", "", "exit 1", {}},
 		fault_case{"first_fork", nullptr, "clone", "SIGCHLD", 1, "EAGAIN", "can't fork", "",
 			"exit 1", {}},
 		fault_case{"sigaction", nullptr, "rt_sigaction", "SIGHUP", 1, "EINVAL",
@@ -255,6 +260,11 @@ class UserbeaconNames : public testing::TestWithParam<name_case> {};
 TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 {
 	const name_case &c = GetParam();
+	if (c.word.size() > 1024 && emulated({c.path, {c.word}}).path != c.path)
+		GTEST_SKIP()
+			<< "under qemu-user the C library is the cross toolchain's (Debian "
+			   "2.36-8cross1), whose syslog sends nothing for an identity this long; "
+			   "2.36-9+deb12u4 mended its buffer sizes (CVE-2023-6246)";
 	sandbox_job job = program(c.path);
 	job.argv = {c.word};
 	SANDBOX_RUN(r, job);
@@ -289,9 +299,9 @@ TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
 // Every process of the run under memcheck: the daemon's included.
 TEST(Userbeacon, MemcheckFindsNoErrorAndNoUnfreedByte)
 {
+	if (no_memcheck() != nullptr)
+		GTEST_SKIP() << no_memcheck();
 	std::vector<std::string> words = valgrind_words({USERBEACON});
-	if (words.size() == 1)
-		GTEST_SKIP() << "this build checks memory with its sanitizers";
 	sandbox_job job = program(USERBEACON);
 	job.path = words[0];
 	job.argv = words;

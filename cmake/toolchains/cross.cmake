@@ -1,0 +1,17 @@
+# SPDX-License-Identifier: MIT
+# What every cross build shares; a toolchain file beside this one sets
+# triplet, processor and, where the machine cannot run the target's code
+# itself, qemu_arch, then includes this file.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${triplet}-gcc)
+set(CMAKE_CXX_COMPILER ${triplet}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+if(DEFINED qemu_arch)
+  # ctest runs each test binary through it, and the tests put it in front
+  # of each target program they start: no binfmt registration is needed.
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${qemu_arch} -L /usr/${triplet})
+endif()
