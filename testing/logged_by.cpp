@@ -46,13 +46,16 @@ int main(int argc, char *argv[])
 		return 2;
 	}
 	sandbox_result r = sandbox_run({argv[1], {argv + 1, argv + argc}});
-	const std::string &why = r.skipped.empty() ? r.broken : r.skipped;
-	if (!why.empty()) {
+	if (!r.skipped.empty()) {
 		(void)std::fprintf(
-			stderr, "logged_by: no private /dev for the run: %s\n", why.c_str());
+			stderr, "logged_by: no private /dev for the run: %s\n", r.skipped.c_str());
 		return 1;
 	}
 	show(r);
+	if (!r.broken.empty()) {
+		(void)std::fprintf(stderr, "logged_by: the run went wrong: %s\n", r.broken.c_str());
+		return 1;
+	}
 	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
 		std::perror("logged_by: stdout");
 		return 1;
