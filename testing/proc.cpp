@@ -83,9 +83,10 @@ void drain(const pipes &p, proc_result &r)
 // own output, so it is dropped.
 void drop_emulator_note(std::string &err)
 {
+	if (std::string_view(TESTING_EMULATOR).empty())
+		return;
 	std::size_t at = err.find("qemu: uncaught target signal ");
-	if (std::string_view(TESTING_EMULATOR).empty() || at == std::string::npos ||
-		(at > 0 && err[at - 1] != '\n'))
+	if (at == std::string::npos || (at > 0 && err[at - 1] != '\n'))
 		return;
 	std::size_t nl = err.find('\n', at);
 	err.erase(at, nl == std::string::npos ? std::string::npos : nl - at + 1);

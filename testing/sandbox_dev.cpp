@@ -39,9 +39,11 @@ bool write_file(const char *path, const std::string &text)
 std::string enter_user_namespace()
 {
 	std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
-	// EINVAL: a process of more than one thread, as under qemu-user, cannot.
 	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-		return errno_text("user namespaces are refused here: unshare(CLONE_NEWUSER)");
+		return errno == EINVAL
+			? "a process of more than one thread, as under qemu-user, cannot enter a "
+			  "user namespace"
+			: errno_text("user namespaces are refused here: unshare(CLONE_NEWUSER)");
 	if (!write_file("/proc/self/setgroups", "deny") ||
 		!write_file("/proc/self/uid_map", "0 " + uid + " 1") ||
 		!write_file("/proc/self/gid_map", "0 " + gid + " 1"))
