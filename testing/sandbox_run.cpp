@@ -147,9 +147,13 @@ sandbox_result sandbox_run(const sandbox_job &job)
 	if (!run.service.empty())
 		run.service[0] = absolute_path(run.service[0]);
 	std::string dir = sandbox_dir();
+	if (dir.empty())
+		return sandbox_result{.broken = errno_text("a folder for the run's /dev")};
 	int p[2];
-	if (dir.empty() || pipe2(p, O_CLOEXEC) != 0)
-		return sandbox_result{.broken = errno_text("a folder and a pipe for the run")};
+	if (pipe2(p, O_CLOEXEC) != 0) {
+		sandbox_dir_remove(dir);
+		return sandbox_result{.broken = errno_text("a pipe for the run's result")};
+	}
 	pid_t pid = fork();
 	if (pid == 0) {
 		(void)close(p[0]);
