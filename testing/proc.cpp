@@ -139,12 +139,18 @@ std::vector<std::string> emulator()
 
 } // namespace
 
+bool runs_emulated(const std::string &path)
+{
+	// Under the emulator, /proc/self/exe is the test's own program.
+	return !std::string_view(TESTING_EMULATOR).empty() &&
+		elf_machine(path.c_str()) == elf_machine("/proc/self/exe");
+}
+
 exec_words emulated(exec_words cmd)
 {
-	std::vector<std::string> words = emulator();
-	// Under the emulator, /proc/self/exe is the test's own program.
-	if (words.empty() || elf_machine(cmd.path.c_str()) != elf_machine("/proc/self/exe"))
+	if (!runs_emulated(cmd.path))
 		return cmd;
+	std::vector<std::string> words = emulator();
 	std::vector<std::string> env;
 	for (const std::string &e : cmd.env)
 		if (e.starts_with("LD_PRELOAD=")) {

@@ -33,6 +33,8 @@ struct exec_words {
 /// is a program of the build's target, keeping its argv[0] and handing its
 /// LD_PRELOAD to the program rather than to the emulator; else unchanged.
 exec_words emulated(exec_words cmd);
+/// True when the program at path runs through the build's emulator.
+bool runs_emulated(const std::string &path);
 /// Why this build cannot check a program with memcheck, or null when it can.
 const char *no_memcheck();
 

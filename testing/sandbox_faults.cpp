@@ -54,7 +54,7 @@ int nth_call(const sandbox_job &job, const std::string &syscall, const std::stri
 		traced = {.skipped = "strace is not installed (Debian package strace)"};
 		return -1;
 	}
-	if (emulated({job.path, job.argv}).path != job.path) {
+	if (runs_emulated(job.path)) {
 		traced = {.skipped = "strace would trace the emulator, not the program"};
 		return -1;
 	}

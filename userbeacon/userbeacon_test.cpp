@@ -260,7 +260,7 @@ class UserbeaconNames : public testing::TestWithParam<name_case> {};
 TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 {
 	const name_case &c = GetParam();
-	if (c.word.size() > 1024 && emulated({c.path, {c.word}}).path != c.path)
+	if (c.word.size() > 1024 && runs_emulated(c.path))
 		GTEST_SKIP()
 			<< "under qemu-user the C library is the cross toolchain's (Debian "
 			   "2.36-8cross1), whose syslog sends nothing for an identity this long; "
