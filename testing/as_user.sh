@@ -4,7 +4,8 @@
 # daemon runs tests. Passes when every test passes there and none skips that
 # does not skip for root too; this machine gives nobody what the tests need.
 # Skips (77) where it cannot be tried: not root, the program out of
-# nobody's reach, user namespaces refused to nobody, or an emulator.
+# nobody's reach even so, user namespaces refused to nobody, or an
+# emulator.
 # The program's words come last; an emulator's may stand before them.
 set -u
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
@@ -19,6 +20,31 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 bin=$(eval "printf %s \"\${$#}\"")
+# A build under a folder closed to others (a clone in a mktemp -d folder,
+# say): in a private mount namespace of root's, each such folder on the
+# way is covered by an open one that holds just the next folder on the way.
+if [ -z "${AS_USER_OPENED:-}" ] && ! as_nobody test -x "$bin"; then
+  AS_USER_OPENED=1 exec unshare --mount sh "$0" "$@"
+fi
+if [ -n "${AS_USER_OPENED:-}" ]; then
+  mount --make-rprivate /
+  staging=$(mktemp -d)
+  dir=/
+  set -f
+  IFS=/
+  for part in ${bin#/}; do
+    if ! as_nobody test -x "$dir"; then
+      mkdir "$staging/$part"
+      mount --bind "$dir/$part" "$staging/$part"
+      mount -t tmpfs -o mode=755 open "$dir"
+      mkdir "$dir/$part"
+      mount --bind "$staging/$part" "$dir/$part"
+    fi
+    dir=${dir%/}/$part
+  done
+  unset IFS
+  set +f
+fi
 if ! as_nobody test -x "$bin"; then
   echo "skipped: the user nobody cannot reach $bin"
   exit 77
