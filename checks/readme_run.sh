@@ -19,12 +19,17 @@ third string
 (exit status 0)
 $ userbeacon
 (exit status: exit 0; process PID: exit 0; process PID: exit 0)
-logged by process PID: <27>TIME userbeacon: RECORD'
-# The pids, the time stamp, and which of the two records the login uid gives.
+logged by process PID: <27>TIME userbeacon: RECORD
+$ userbeacon   # with systemd-journald
+(exit status: exit 0; process PID: exit 0; process PID: exit 0)
+in the journal: TIME HOST userbeacon[PID]: RECORD'
+# The pids, the time stamps, the host name, and which of the two records
+# the login uid gives.
+time='[A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'
 normal() {
-  sed -e 's/process [0-9]*/process PID/g' \
-    -e 's/<27>[A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]/<27>TIME/' \
-    -e 's/userbeacon: \(We are a daemon, no logged user\|User: [^ ]*\)$/userbeacon: RECORD/'
+  sed -e 's/process [0-9]*/process PID/g' -e "s/<27>$time/<27>TIME/" \
+    -e "s/^in the journal: $time [^ ]* userbeacon\[[0-9]*\]/in the journal: TIME HOST userbeacon[PID]/" \
+    -e 's/userbeacon\(\[PID\]\)*: \(We are a daemon, no logged user\|User: [^ ]*\)$/userbeacon\1: RECORD/'
 }
 try() {
   who=$1

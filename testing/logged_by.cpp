@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Runs a program in a private /dev with our own socket at /dev/log and shows
-// what it wrote, how each of its processes ended and what it logged. Exits
-// 1 when that could not be shown, when a process ended other than with
-// status 0, or when nothing was logged.
+// what it wrote, how each of its processes ended and what it logged. With
+// --journal, a systemd-journald of the run's own owns /dev/log, and what
+// it holds is shown as journalctl prints it. Exits 1 when that could not
+// be shown, when a process ended other than with status 0, or when nothing
+// was logged; 77 when journald is not installed.
 
 #include "proc.hpp"
 #include "sandbox.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -33,19 +38,41 @@ void show(const sandbox_result &r)
 	for (const sandbox_record &rec : r.records)
 		std::printf(
 			"logged by process %d: %s\n", static_cast<int>(rec.pid), rec.text.c_str());
+	if (!r.read_back.empty())
+		std::printf("in the journal: %s", r.read_back.c_str());
 	if (!r.console.empty())
 		std::printf("on the console: %s", r.console.c_str());
+}
+
+// The job's run with journald at /dev/log, in a folder of its own.
+sandbox_result run_with_journald(const sandbox_job &job)
+{
+	std::string dir = (std::filesystem::temp_directory_path() / "logged_by.XXXXXX").string();
+	if (mkdtemp(dir.data()) == nullptr)
+		return {.broken = "no folder for the journal"};
+	// The short format, as `journalctl -t userbeacon` shows it; the host
+	// name is the machine's own.
+	sandbox_result r = sandbox_run(with_journald(job, dir, "short"));
+	std::error_code ignored;
+	(void)std::filesystem::remove_all(dir, ignored);
+	return r;
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-	if (argc < 2) {
-		(void)std::fprintf(stderr, "usage: logged_by PROGRAM [WORD...]\n");
+	bool journal = argc > 1 && std::string_view(argv[1]) == "--journal";
+	if (argc < 2 + journal) {
+		(void)std::fprintf(stderr, "usage: logged_by [--journal] PROGRAM [WORD...]\n");
 		return 2;
 	}
-	sandbox_result r = sandbox_run({argv[1], {argv + 1, argv + argc}});
+	if (journal && !journald_missing().empty()) {
+		(void)std::fprintf(stderr, "logged_by: %s\n", journald_missing().c_str());
+		return 77;
+	}
+	sandbox_job job{argv[1 + journal], {argv + 1 + journal, argv + argc}};
+	sandbox_result r = journal ? run_with_journald(job) : sandbox_run(job);
 	if (!r.skipped.empty()) {
 		(void)std::fprintf(
 			stderr, "logged_by: no private /dev for the run: %s\n", r.skipped.c_str());
@@ -64,7 +91,7 @@ int main(int argc, char *argv[])
 		(void)std::fputs("logged_by: a process ended with a status other than 0\n", stderr);
 		return 1;
 	}
-	if (r.records.empty()) {
+	if (r.records.empty() && r.read_back.empty()) {
 		(void)std::fputs("logged_by: nothing reached /dev/log\n", stderr);
 		return 1;
 	}

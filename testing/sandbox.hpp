@@ -25,6 +25,12 @@ enum class sandbox_start {
 	own_session,     ///< leads a new session with no terminal, as cron starts it
 };
 
+/// A folder of ours bound over one of the machine's for the run.
+struct sandbox_bind {
+	std::string from;
+	std::string to;
+};
+
 /// How to run the program and what to change around it.
 struct sandbox_job {
 	std::string path;                ///< program to execute; a relative path is ours
@@ -42,8 +48,12 @@ struct sandbox_job {
 	std::string loginuid{};         ///< the login uid the run starts with, if set
 	bool daemon_waits = false;      ///< the daemon waits to be killed after its record
 	std::vector<std::string>
-		service{};       ///< started first, waited for at /dev/log, stopped after
-	std::string read_back{}; ///< a file whose content is returned, such as a log
+		service{};                 ///< started first, waited for at /dev/log, stopped after
+	std::vector<sandbox_bind> binds{}; ///< bound before the service starts
+	std::string log_link{};            ///< /dev/log made a link to this, the service's socket
+	std::string read_back{};           ///< a file whose content is returned, such as a log
+	std::vector<std::string> read_back_command{}; ///< run before the service stops, until it
+						      ///< prints; its stdout is returned
 };
 
 /// A datagram that reached /dev/log and the process that sent it.
@@ -89,6 +99,13 @@ int daemon_status(const sandbox_result &r);
 std::vector<int> non_daemon_statuses(const sandbox_result &r);
 /// The part of a record after "<PRI>Mmm dd hh:mm:ss ".
 std::string record_body(const std::string &text);
+
+/// Why a systemd-journald of the run's own cannot be had here, or empty.
+std::string journald_missing();
+/// job with a systemd-journald of its own as the service, its files in the
+/// empty folder dir; the read-back is what journalctl prints, in the output
+/// format given, of the records that came through /dev/log.
+sandbox_job with_journald(sandbox_job job, const std::string &dir, const std::string &format);
 
 /// job with lib preloaded into the program.
 sandbox_job with_preload(sandbox_job job, const std::string &lib);

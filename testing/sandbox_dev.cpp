@@ -125,6 +125,9 @@ void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_resul
 		: touch(null) && mount("/dev/null", null.c_str(), nullptr, MS_BIND, nullptr) == 0;
 	// A pty instance of our own, so that a terminal can be opened inside.
 	std::string pts = dir + "/pts";
+	ok = ok &&
+		(job.log_link.empty() ||
+			symlink(job.log_link.c_str(), (dir + "/log").c_str()) == 0);
 	ok = ok && touch(dir + "/console") && mkdir(pts.c_str(), 0755) == 0 &&
 		mount("devpts", pts.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") == 0 &&
 		symlink("pts/ptmx", (dir + "/ptmx").c_str()) == 0 &&
@@ -133,5 +136,10 @@ void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_resul
 		r.broken = errno_text("a private /dev in " + dir);
 		return;
 	}
+	for (const sandbox_bind &b : job.binds)
+		if (mount(b.from.c_str(), b.to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+			r.broken = errno_text("binding " + b.from + " over " + b.to);
+			return;
+		}
 	set_loginuid(job.loginuid, r);
 }

@@ -60,6 +60,16 @@ void wait_for_content(const std::string &path)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+// Runs words until they print something, for at most 10 s; what they printed.
+std::string read_back_output(const std::vector<std::string> &words)
+{
+	std::string out;
+	for (auto end = clock_type::now() + std::chrono::seconds(10);
+		(out = proc_run({words}).out).empty() && clock_type::now() < end;)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	return out;
+}
+
 void send(int fd, const std::string &wire)
 {
 	for (std::size_t done = 0; done < wire.size();) {
@@ -102,10 +112,12 @@ void runner(const sandbox_job &job, int report)
 	pid_t service = job.service.empty() ? 0 : start_service(job.service);
 	run_and_watch(job, log, tty.slave, service, r);
 	r.console = slurp("/dev/console");
-	if (service > 0) {
+	if (!job.read_back_command.empty())
+		r.read_back = read_back_output(job.read_back_command);
+	else if (service > 0)
 		wait_for_content(job.read_back);
+	if (service > 0)
 		stop_service(service);
-	}
 	if (!job.read_back.empty())
 		r.read_back = slurp(job.read_back);
 	send(report, encode(r));

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -341,5 +343,90 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.read_back, std::string("daemon.err userbeacon: ") + no_user + "\n");
 }
+
+using journal_entry = std::map<std::string, std::string>;
+
+// journalctl's export format: a NAME=value line a field, an empty line
+// after each entry.
+std::vector<journal_entry> journal_entries(const std::string &text)
+{
+	std::vector<journal_entry> entries;
+	std::istringstream in(text);
+	bool open = false;
+	for (std::string line; std::getline(in, line);) {
+		if (line.empty()) {
+			open = false;
+			continue;
+		}
+		if (!open)
+			entries.emplace_back();
+		open = true;
+		std::size_t eq = line.find('=');
+		entries.back()[line.substr(0, eq)] =
+			eq == std::string::npos ? "" : line.substr(eq + 1);
+	}
+	return entries;
+}
+
+// In the run's new pid namespace pids are handed out in order: the daemon,
+// forked last, has the highest.
+pid_t daemon_pid(const sandbox_result &r)
+{
+	pid_t pid = 0;
+	for (const sandbox_exit &e : r.others)
+		pid = std::max(pid, e.pid);
+	return pid;
+}
+
+struct journal_case {
+	const char *name;
+	sandbox_start start;
+	std::string word; ///< the first word it is started with
+	const char *loginuid;
+	const char *message;
+};
+
+class UserbeaconJournal : public testing::TestWithParam<journal_case> {};
+
+// A real systemd-journald on /dev/log, as on a default Debian 12: the
+// record as journalctl reads it back from the run's own journal.
+TEST_P(UserbeaconJournal, HoldsTheRecordAsDaemonErrUnderTheProgramsName)
+{
+	const journal_case &c = GetParam();
+	if (!journald_missing().empty())
+		GTEST_SKIP() << journald_missing();
+	char dir[] = "/tmp/userbeacon-journal.XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	sandbox_job job = program(USERBEACON);
+	job.argv = {c.word};
+	job.start = c.start;
+	job.loginuid = c.loginuid;
+	sandbox_result r = sandbox_run(with_journald(job, dir, "export"));
+	std::filesystem::remove_all(dir);
+	SANDBOX_CHECK(r);
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(statuses(non_daemon_statuses(r)), (std::vector<std::string>{"exit 0", "exit 0"}));
+	std::vector<journal_entry> entries = journal_entries(r.read_back);
+	ASSERT_EQ(entries.size(), 1u) << r.read_back;
+	journal_entry &e = entries[0];
+	EXPECT_EQ(e["MESSAGE"], c.message);
+	EXPECT_EQ(e["PRIORITY"], "3");        // LOG_ERR
+	EXPECT_EQ(e["SYSLOG_FACILITY"], "3"); // LOG_DAEMON
+	EXPECT_EQ(e["SYSLOG_IDENTIFIER"], "userbeacon");
+	EXPECT_EQ(e["_PID"], std::to_string(daemon_pid(r)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UserbeaconJournal,
+	testing::Values(
+		// As a service manager or cron starts it: by its path, in a session
+		// of its own.
+		journal_case{"absolute_path", sandbox_start::own_session, USERBEACON, "4294967295",
+			no_user},
+		journal_case{"dot_slash", sandbox_start::terminal_job, "./userbeacon", "4294967295",
+			no_user},
+		journal_case{"empty_name", sandbox_start::terminal_job, "", "4294967295", no_user},
+		journal_case{
+			"login_name", sandbox_start::terminal_job, USERBEACON, "0", "User: root"}),
+	[](const testing::TestParamInfo<journal_case> &p) { return p.param.name; });
 
 } // namespace
