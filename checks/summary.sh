@@ -1,0 +1,38 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The test command's summary: a test that CTest could not run (its program
+# or a required file missing) is failed, not skipped; a shared skip reason
+# is printed once; the failures are the last lines before the verdict; and
+# a ctest that failed where no test did fails the run.
+set -eu
+src=$1
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+cmake -S "$src/checks/summary" -B "$top/b" >/dev/null
+status=0
+ctest --test-dir "$top/b" --output-junit "$top/junit.xml" >/dev/null 2>&1 || status=$?
+expect() {
+  [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1" >&2; exit 1; }
+}
+if out=$("$src/scripts/summary" "cases=$status=$top/junit.xml"); then
+  echo "the summary passed a run with tests that could not run:" >&2
+  echo "$out" >&2
+  exit 1
+fi
+expect "$(printf '%s\n' "$out" | tail -n 7)" "    2 tests:
+      cases     asks_to_skip
+      cases     skips_too
+Failed:
+  cases     program_missing: Unable to find executable: $top/b/not-built
+  cases     file_missing: Required Files Missing: Unable to find required file: $top/b/not-made
+FAILED: 1 passed, 2 failed, 2 skipped"
+expect "$(printf '%s\n' "$out" | grep -c 'the machine says no')" 1
+# Only the passing test, but ctest said it failed.
+ctest --test-dir "$top/b" -R '^passes$' --output-junit "$top/passed.xml" >/dev/null
+if out=$("$src/scripts/summary" "cases=8=$top/passed.xml"); then
+  echo "the summary passed a run whose ctest failed:" >&2
+  echo "$out" >&2
+  exit 1
+fi
+expect "$(printf '%s\n' "$out" | tail -n 2)" "  cases     (ctest): ctest exited 8, yet no test of it failed
+FAILED: 1 passed, 1 failed, 0 skipped"
