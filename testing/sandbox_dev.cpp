@@ -7,6 +7,7 @@
 #include "sandbox_parts.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -36,32 +37,19 @@ bool write_file(const char *path, const std::string &text)
 // Root inside a new user namespace, as the one user and group we are.
 // A device node mounted in a tmpfs of that namespace cannot be opened for
 // writing, which is why the folder lies on the file system we were given.
-std::string enter_user_namespace()
+bool enter_user_namespace(sandbox_result &r)
 {
 	std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
 	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-		return errno == EINVAL
-			? "a process of more than one thread, as under qemu-user, cannot enter a "
-			  "user namespace"
-			: errno_text("user namespaces are refused here: unshare(CLONE_NEWUSER)");
-	if (!write_file("/proc/self/setgroups", "deny") ||
-		!write_file("/proc/self/uid_map", "0 " + uid + " 1") ||
-		!write_file("/proc/self/gid_map", "0 " + gid + " 1"))
-		return errno_text("user namespaces are refused here: mapping our user to root");
-	return "";
-}
-
-std::string enter_mount_namespace()
-{
-	return unshare(CLONE_NEWNS) == 0
-		? ""
-		: errno_text("mount namespaces are refused here: unshare(CLONE_NEWNS)");
-}
-
-// What this machine refuses us: a skip, not a fault of ours.
-bool refused(int err)
-{
-	return err == EPERM || err == EACCES || err == ENOSPC || err == ENOSYS || err == EINVAL;
+		return sandbox_fail(r, "unshare(CLONE_NEWUSER)", errno, true);
+	const char *step = nullptr;
+	if (!write_file("/proc/self/setgroups", "deny"))
+		step = "writing deny to /proc/self/setgroups";
+	else if (!write_file("/proc/self/uid_map", "0 " + uid + " 1"))
+		step = "mapping our user to root in /proc/self/uid_map";
+	else if (!write_file("/proc/self/gid_map", "0 " + gid + " 1"))
+		step = "mapping our group to root in /proc/self/gid_map";
+	return step == nullptr || sandbox_fail(r, step, errno);
 }
 
 // The login uid is inherited from here. Once set, it can be changed only
@@ -72,11 +60,36 @@ void set_loginuid(const std::string &uid, sandbox_result &r)
 	if (uid.empty() || now == uid)
 		return;
 	if (!write_file("/proc/self/loginuid", uid))
-		r.skipped = errno_text("setting the login uid (" + now + " now, " + uid +
-			" wanted) needs CAP_AUDIT_CONTROL once it is set");
+		(void)sandbox_fail(r,
+			"setting the login uid (" + now + " now, " + uid +
+				" wanted), which needs CAP_AUDIT_CONTROL once it is set",
+			errno);
+}
+
+// The threads of this process, as the kernel counts them.
+int threads()
+{
+	std::string status = slurp("/proc/self/status");
+	std::size_t at = status.find("\nThreads:");
+	return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 9);
 }
 
 } // namespace
+
+bool sandbox_fail(sandbox_result &r, const std::string &step, int err, bool user_namespace)
+{
+	// The kernel's refusals; for a user namespace also EINVAL, which it
+	// gives when it has none or the process has more than one thread.
+	bool refusal = err == EPERM || err == EACCES || err == ENOSPC || err == EUSERS ||
+		(user_namespace && err == EINVAL);
+	std::string why = step + ": " + std::strerror(err);
+	if (user_namespace && err == EINVAL && threads() > 1)
+		why += " (this process has " + std::to_string(threads()) +
+			" threads, as under qemu-user, and only a process of one thread may "
+			"enter a user namespace)";
+	(refusal ? r.skipped : r.broken) = (refusal ? "refused here: " : "") + why;
+	return false;
+}
 
 std::string errno_text(const std::string &what)
 {
@@ -98,8 +111,11 @@ std::string slurp(const std::string &path)
 
 std::string sandbox_dir()
 {
-	char dir[] = "/tmp/sandbox-dev.XXXXXX";
-	if (mkdtemp(dir) == nullptr || chmod(dir, 0755) != 0)
+	// TMPDIR, as a build daemon may set it, where it names a folder.
+	std::error_code error;
+	std::filesystem::path top = std::filesystem::temp_directory_path(error);
+	std::string dir = ((error ? "/tmp" : top) / "sandbox-dev.XXXXXX").string();
+	if (mkdtemp(dir.data()) == nullptr || chmod(dir.c_str(), 0755) != 0)
 		return "";
 	return dir;
 }
@@ -112,11 +128,12 @@ void sandbox_dir_remove(const std::string &dir)
 
 void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_result &r)
 {
-	r.skipped = geteuid() == 0 ? enter_mount_namespace() : enter_user_namespace();
-	if (!r.skipped.empty())
+	if (geteuid() == 0 ? unshare(CLONE_NEWNS) != 0 &&
+				!sandbox_fail(r, "unshare(CLONE_NEWNS)", errno)
+			   : !enter_user_namespace(r))
 		return;
 	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-		(refused(errno) ? r.skipped : r.broken) = errno_text("making / private");
+		(void)sandbox_fail(r, "making / private", errno);
 		return;
 	}
 	std::string null = dir + "/null";

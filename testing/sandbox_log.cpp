@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 int sandbox_log_socket()
 {
@@ -25,11 +26,15 @@ int sandbox_log_socket()
 	return fd;
 }
 
-void receive_records(int fd, std::vector<sandbox_record> &records)
+bool receive_records(int fd, std::vector<sandbox_record> &records)
 {
 	for (;;) {
-		char buf[65536];
-		iovec iov = {buf, sizeof buf};
+		// Each datagram whole: its size first, then a buffer that holds it.
+		ssize_t size = recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+		if (size < 0)
+			return true;
+		std::string buf(static_cast<std::size_t>(size) + 1, '\0');
+		iovec iov = {buf.data(), buf.size()};
 		alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
 		msghdr msg = {};
 		msg.msg_iov = &iov;
@@ -38,7 +43,9 @@ void receive_records(int fd, std::vector<sandbox_record> &records)
 		msg.msg_controllen = sizeof control;
 		ssize_t n = recvmsg(fd, &msg, MSG_DONTWAIT);
 		if (n < 0)
-			return;
+			return true;
+		if ((msg.msg_flags & MSG_TRUNC) != 0 || n > size)
+			return false;
 		pid_t pid = 0;
 		for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
 			if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
@@ -47,7 +54,8 @@ void receive_records(int fd, std::vector<sandbox_record> &records)
 				pid = cred.pid;
 			}
 		}
-		records.push_back({std::string(buf, static_cast<std::size_t>(n)), pid});
+		buf.resize(static_cast<std::size_t>(n));
+		records.push_back({std::move(buf), pid});
 	}
 }
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+/// Puts the failed step and err in r: a skip where it is the machine's
+/// refusal (for a user namespace, EINVAL too), else a sandbox that broke.
+/// Returns false, so that a caller can return it.
+bool sandbox_fail(sandbox_result &r, const std::string &step, int err, bool user_namespace = false);
 /// what, a colon and the text of errno.
 std::string errno_text(const std::string &what);
 /// The whole content of a file; empty when it cannot be read.
@@ -31,19 +35,22 @@ std::string open_terminal(const sandbox_job &job, sandbox_tty &tty);
 bool join_terminal(const sandbox_job &job, int tty);
 
 /// The descriptors a started program gets: stdout, stderr, its terminal's
-/// slave side and the pipes to plant, as {write end, number}.
+/// slave side and the pipes to plant, as {write end, number}; and the pipe,
+/// closed on exec, that says why it could not be set up.
 struct sandbox_wiring {
 	int out;
 	int err;
 	int tty;
 	std::vector<std::pair<int, int>> planted;
+	int setup;
 };
 
 /// In a forked child: sets up the start the job asks for and executes it.
 [[noreturn]] void start_program(const sandbox_job &job, const sandbox_wiring &w);
 
-/// Adds every datagram waiting on the log socket fd to records.
-void receive_records(int fd, std::vector<sandbox_record> &records);
+/// Adds every datagram waiting on the log socket fd to records, each
+/// whole; false when one came cut.
+bool receive_records(int fd, std::vector<sandbox_record> &records);
 
 /// In the runner: starts the program and watches it until every
 /// process of the run has ended; the service, our child too, is not one.

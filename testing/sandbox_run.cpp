@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -100,14 +101,16 @@ void runner(const sandbox_job &job, int report)
 {
 	sandbox_result r;
 	sandbox_tty tty;
+	// A /proc partly masked, as container engines leave it, may not be
+	// mounted anew by an ordinary user: a refusal.
 	if (mount("proc", "/proc", "proc", 0, nullptr) != 0)
-		r.broken = errno_text("a /proc of the pid namespace");
-	if (r.broken.empty())
+		(void)sandbox_fail(r, "mounting a /proc of the pid namespace", errno);
+	if (r.skipped.empty() && r.broken.empty())
 		r.broken = open_terminal(job, tty);
 	int log = -1;
 	if (r.broken.empty() && job.log_socket && (log = sandbox_log_socket()) < 0)
 		r.broken = errno_text("binding /dev/log");
-	if (!r.broken.empty())
+	if (!r.skipped.empty() || !r.broken.empty())
 		return send(report, encode(r));
 	pid_t service = job.service.empty() ? 0 : start_service(job.service);
 	run_and_watch(job, log, tty.slave, service, r);
@@ -123,23 +126,65 @@ void runner(const sandbox_job &job, int report)
 	send(report, encode(r));
 }
 
+// Where the test is killed, as CTest's time-out does, this process alone
+// can still end the run and remove its folder: its /dev is bound from it
+// here, so that comes off first.
+[[noreturn]] void abandon(pid_t runner, const std::string &dir)
+{
+	(void)kill(runner, SIGKILL);
+	(void)waitpid(runner, nullptr, 0);
+	for (const std::string &mount : {std::string("/dev"), dir + "/null", dir + "/pts"})
+		(void)umount2(mount.c_str(), MNT_DETACH);
+	sandbox_dir_remove(dir);
+	_exit(1);
+}
+
+// Waits for the runner and returns its wait status. The test's end of the
+// result pipe closing shows on ours as an error: the test is gone.
+int watch_runner(pid_t runner, int report, const std::string &dir)
+{
+	for (;;) {
+		int status;
+		if (waitpid(runner, &status, WNOHANG) == runner)
+			return status;
+		pollfd p = {report, 0, 0};
+		if (poll(&p, 1, 10) == 1 && (p.revents & POLLERR) != 0)
+			abandon(runner, dir);
+	}
+}
+
+// Ends this process as the runner ended, so that the test can say how.
+[[noreturn]] void end_like(int status)
+{
+	if (WIFSIGNALED(status)) {
+		(void)signal(WTERMSIG(status), SIG_DFL);
+		(void)kill(getpid(), WTERMSIG(status));
+	}
+	_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
 // The run's namespaces, then the runner as the first process of the pid
 // namespace; every process left in it ends with the runner.
-void enter_and_run(const sandbox_job &job, const std::string &dir, int report)
+[[noreturn]] void enter_and_run(const sandbox_job &job, const std::string &dir, int report)
 {
 	sandbox_result r;
 	sandbox_enter(job, dir, r);
 	if (r.skipped.empty() && r.broken.empty() && unshare(CLONE_NEWPID) != 0)
-		r.skipped = errno_text("pid namespaces are refused here: unshare(CLONE_NEWPID)");
-	if (!r.skipped.empty() || !r.broken.empty())
-		return send(report, encode(r));
+		(void)sandbox_fail(r, "unshare(CLONE_NEWPID)", errno);
+	if (!r.skipped.empty() || !r.broken.empty()) {
+		send(report, encode(r));
+		_exit(0);
+	}
 	pid_t pid = fork();
 	if (pid == 0) {
 		runner(job, report);
 		_exit(0);
 	}
-	(void)close(report);
-	(void)waitpid(pid, nullptr, 0);
+	if (pid < 0) {
+		send(report, encode({.broken = errno_text("forking the runner")}));
+		_exit(0);
+	}
+	end_like(watch_runner(pid, report, dir));
 }
 
 } // namespace
@@ -170,7 +215,6 @@ sandbox_result sandbox_run(const sandbox_job &job)
 	if (pid == 0) {
 		(void)close(p[0]);
 		enter_and_run(run, dir, p[1]);
-		_exit(0);
 	}
 	(void)close(p[1]);
 	std::string wire = receive_all(p[0]);

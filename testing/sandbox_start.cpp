@@ -6,6 +6,7 @@
 
 #include "proc.hpp"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -32,19 +33,39 @@ void default_signals(const sandbox_job &job)
 	(void)sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
+// Tells the runner why the job could not be set up, then ends: a skip
+// where the machine's limits are the cause, else a sandbox that broke.
+[[noreturn]] void not_set_up(const sandbox_wiring &w, bool refusal, const std::string &why)
+{
+	std::string text = (refusal ? "S" : "B") + errno_text(why);
+	(void)!write(w.setup, text.data(), text.size());
+	_exit(125);
+}
+
 // The planted pipes go in with the soft limit at the hard one, so that a
 // number at or past the job's limits can still be planted; then the job's
 // limits, or the ones we started with.
 void plant(const sandbox_job &job, const sandbox_wiring &w)
 {
 	rlimit start;
-	(void)getrlimit(RLIMIT_NOFILE, &start);
+	if (getrlimit(RLIMIT_NOFILE, &start) != 0)
+		not_set_up(w, false, "getrlimit");
 	rlimit rl = {start.rlim_max, start.rlim_max};
-	(void)setrlimit(RLIMIT_NOFILE, &rl);
+	if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+		not_set_up(w, false, "setrlimit to the hard limit");
 	for (const auto &[end, number] : w.planted)
-		(void)dup2(end, number);
+		if (dup2(end, number) != number)
+			not_set_up(w,
+				errno == EBADF && static_cast<rlim_t>(number) >= start.rlim_max,
+				"planting a pipe at " + std::to_string(number) +
+					" with a hard limit of " + std::to_string(start.rlim_max));
 	rl = job.hard_nofile != 0 ? rlimit{job.soft_nofile, job.hard_nofile} : start;
-	(void)setrlimit(RLIMIT_NOFILE, &rl);
+	if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+		not_set_up(w, errno == EPERM && rl.rlim_max > start.rlim_max,
+			"setting the job's descriptor limits " + std::to_string(rl.rlim_cur) +
+				" and " + std::to_string(rl.rlim_max) +
+				" beside this machine's hard limit of " +
+				std::to_string(start.rlim_max));
 }
 
 } // namespace
@@ -55,7 +76,7 @@ void start_program(const sandbox_job &job, const sandbox_wiring &w)
 	// program by a relative path.
 	exec_words cmd = emulated({job.path, job.argv, job.env});
 	if (!join_terminal(job, w.tty))
-		_exit(125);
+		not_set_up(w, false, "taking the terminal");
 	(void)dup2(w.out, 1);
 	(void)dup2(w.err, 2);
 	// Nothing the runner holds reaches the program: only the planted pipes,
@@ -64,7 +85,7 @@ void start_program(const sandbox_job &job, const sandbox_wiring &w)
 	plant(job, w);
 	(void)umask(077);
 	if (chdir("/tmp") != 0)
-		_exit(125);
+		not_set_up(w, false, "changing to /tmp");
 	if (job.std_closed)
 		(void)close_range(0, 2, 0);
 	default_signals(job);

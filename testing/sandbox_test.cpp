@@ -5,8 +5,18 @@
 
 #include "sandbox_gtest.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,5 +71,110 @@ INSTANTIATE_TEST_SUITE_P(Starts, SandboxStart,
 		start_case{"hup_blocked", [](sandbox_job &j) { j.hup_blocked = true; }, "/dev/pts/",
 			hup, none, "own_group=1 leader=0 tty=1 foreground=1"}),
 	[](const testing::TestParamInfo<start_case> &p) { return p.param.name; });
+
+// The processes whose parent is pid.
+std::vector<pid_t> children(pid_t parent)
+{
+	std::vector<pid_t> pids;
+	for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+		std::ifstream in(entry.path() / "stat");
+		std::string stat;
+		if (!std::getline(in, stat) || stat.rfind(')') == std::string::npos)
+			continue;
+		// After the name: the state, then the parent's pid.
+		std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+		std::string state;
+		pid_t ppid = 0;
+		if (rest >> state >> ppid && ppid == parent)
+			pids.push_back(
+				static_cast<pid_t>(std::stol(entry.path().filename().string())));
+	}
+	return pids;
+}
+
+// The runner of a run that test started: the child of its child; 0 until
+// there is one, or when none came in 10 s or the run ended first.
+pid_t wait_for_runner(pid_t test, const std::atomic<bool> &ended)
+{
+	for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		!ended && std::chrono::steady_clock::now() < end;) {
+		for (pid_t between : children(test))
+			for (pid_t runner : children(between))
+				return runner;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return 0;
+}
+
+const sandbox_job sleeper{"/bin/sleep", {"sleep", "10"}};
+
+TEST(SandboxRun, SaysHowAKilledRunnerEnded)
+{
+	SANDBOX_RUN(plain, (sandbox_job{"/bin/true", {"true"}}));
+	sandbox_result r;
+	std::atomic<bool> ended = false;
+	std::thread run([&r, &ended] {
+		r = sandbox_run(sleeper);
+		ended = true;
+	});
+	pid_t runner = wait_for_runner(getpid(), ended);
+	if (runner > 0)
+		(void)kill(runner, SIGKILL);
+	run.join();
+	ASSERT_GT(runner, 0) << "no runner was seen";
+	EXPECT_EQ(r.broken, "the runner died: signal 9");
+}
+
+// As when CTest's time-out kills a test: the run ends, and its folder goes.
+TEST(SandboxRun, LeavesNoFolderWhenTheTestIsKilled)
+{
+	SANDBOX_RUN(plain, (sandbox_job{"/bin/true", {"true"}}));
+	std::string top = (std::filesystem::temp_directory_path() / "sandbox-test.XXXXXX").string();
+	ASSERT_NE(mkdtemp(top.data()), nullptr);
+	pid_t test = fork();
+	if (test == 0) {
+		(void)setenv("TMPDIR", top.c_str(), 1);
+		(void)sandbox_run(sleeper);
+		_exit(0);
+	}
+	std::atomic<bool> ended = false;
+	pid_t runner = wait_for_runner(test, ended);
+	bool made = !std::filesystem::is_empty(top);
+	(void)kill(test, SIGKILL);
+	(void)waitpid(test, nullptr, 0);
+	for (int i = 0; i < 500 && !std::filesystem::is_empty(top); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	bool empty = std::filesystem::is_empty(top);
+	std::filesystem::remove_all(top);
+	ASSERT_GT(runner, 0) << "no runner was seen";
+	EXPECT_TRUE(made) << "the run made no folder in TMPDIR";
+	EXPECT_TRUE(empty) << "the run's folder was left in " << top;
+}
+
+TEST(SandboxLog, ReceivesEachRecordWholePastAnyFixedBuffer)
+{
+	for (std::size_t size : {70000u, 131071u}) {
+		std::string text(size, 'x');
+		SANDBOX_RUN(r,
+			(sandbox_job{"/usr/bin/logger",
+				{"logger", "-d", "-u", "/dev/log", "-S", "200000", text}}));
+		ASSERT_EQ(r.records.size(), 1u) << size;
+		EXPECT_TRUE(r.records[0].text.ends_with(" " + text)) << r.records[0].text.size();
+	}
+}
+
+// A limit the machine cannot give is its refusal, said as such.
+TEST(SandboxStart, RefusesALimitPastTheMachines)
+{
+	SANDBOX_RUN(plain, (sandbox_job{"/bin/true", {"true"}}));
+	unsigned long most = 0;
+	std::ifstream("/proc/sys/fs/nr_open") >> most;
+	sandbox_job job{"/bin/true", {"true"}};
+	job.soft_nofile = job.hard_nofile = most + 1;
+	sandbox_result r = sandbox_run(job);
+	EXPECT_EQ(r.broken, "");
+	EXPECT_NE(r.skipped.find("beside this machine's hard limit"), std::string::npos)
+		<< r.skipped;
+}
 
 } // namespace

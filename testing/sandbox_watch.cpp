@@ -7,6 +7,7 @@
 
 #include "proc.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -44,8 +45,9 @@ void read_streams(watch &w, sandbox_result &r)
 			w.fds[i] = -1;
 		}
 	}
-	if (w.fds[2] >= 0)
-		receive_records(w.fds[2], r.records);
+	if (w.fds[2] >= 0 && !receive_records(w.fds[2], r.records) &&
+		r.broken.find("[a record came cut]") == std::string::npos)
+		r.broken += "[a record came cut]";
 }
 
 // The processes of the run still alive: as the pid namespace's init the
@@ -118,22 +120,50 @@ void check_planted_and_kill(const sandbox_job &job, const planted_pipes &p, sand
 	(void)kill(r.records.front().pid, SIGKILL);
 }
 
+// fd, or a copy of it at a number that no planted pipe takes.
+int clear_of_planted(int fd, const sandbox_job &job)
+{
+	auto planted = [&job](int n) {
+		return std::find(job.plant_fds.begin(), job.plant_fds.end(), n) !=
+			job.plant_fds.end();
+	};
+	while (planted(fd))
+		fd = fcntl(fd, F_DUPFD_CLOEXEC, fd + 1);
+	return fd;
+}
+
+// Nothing on the set-up pipe once it closes: the program was executed.
+void took_its_start(int setup, sandbox_result &r)
+{
+	std::string why;
+	char buf[512];
+	ssize_t n;
+	while ((n = read(setup, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+		why.append(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+	(void)close(setup);
+	if (!why.empty())
+		(why[0] == 'S' ? r.skipped : r.broken) = why.substr(1);
+}
+
 } // namespace
 
 void run_and_watch(const sandbox_job &job, int log, int tty, pid_t service, sandbox_result &r)
 {
-	int out[2], err[2];
+	int out[2], err[2], setup[2];
 	planted_pipes planted;
 	if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(err, O_CLOEXEC | O_NONBLOCK) != 0 ||
-		!make_pipes(job, planted)) {
+		pipe2(setup, O_CLOEXEC) != 0 || !make_pipes(job, planted)) {
 		r.broken = errno_text("pipe2");
 		return;
 	}
 	pid_t pid = fork();
 	if (pid == 0)
-		start_program(job, {out[1], err[1], tty, planted.write_ends});
+		start_program(job,
+			{out[1], err[1], tty, planted.write_ends, clear_of_planted(setup[1], job)});
 	(void)close(out[1]);
 	(void)close(err[1]);
+	(void)close(setup[1]);
+	took_its_start(setup[0], r);
 	for (const auto &end : planted.write_ends)
 		(void)close(end.first);
 	watch w = {{out[0], err[0], log}, pid, service, false};
