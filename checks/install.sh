@@ -23,9 +23,16 @@ if [ "${3:-}" = userbeacon ]; then
     { echo "no record from the installed userbeacon: $shown" >&2; exit 1; }
   exit 0
 fi
-expect "$("$root/bin/intgrow")" "Adding values 1 9 3 1
+# What each program prints, and that it ends with status 0.
+runs() {
+  status=0
+  out=$("$root/bin/$1") || status=$?
+  [ "$status" -eq 0 ] || { echo "the installed $1 exited $status" >&2; exit 1; }
+  expect "$out" "$2"
+}
+runs intgrow "Adding values 1 9 3 1
 1, 9, 3, 1"
-expect "$("$root/bin/wordgrow")" "first string
+runs wordgrow "first string
 second string
 third string"
 for page in intgrow wordgrow userbeacon; do

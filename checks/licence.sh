@@ -1,10 +1,15 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Passes when every tracked source file names its licence in its first
-# lines. Prose, data and the licence texts themselves carry none.
+# Passes when every source file names its licence in its first lines:
+# the files git tracks, or, in a tree without git (a release tarball),
+# every file outside the build folders. Prose, data and the licence texts
+# themselves carry none.
+here=$(cd "$(dirname "$0")" && pwd)
 cd "$1" || exit 1
+files=$(sh "$here/tree_files.sh" .)
+[ -n "$files" ] || { echo "no files to check in $1" >&2; exit 1; }
 status=0
-for f in $(git ls-files); do
+for f in $files; do
   case $f in
     *.md | *.json | LICENSE | fuzz/corpus/* | packaging/copyright | packaging/changelog.in) continue ;;
   esac

@@ -12,9 +12,10 @@ trap 'rm -rf "$top"' EXIT
 expect() {
   [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1" >&2; exit 1; }
 }
-(cd "$build" && cpack -G DEB -B "$top/pkg" >/dev/null)
+(cd "$build" && TMPDIR=$top cpack -G DEB -B "$top/pkg" >/dev/null)
 deb=$top/pkg/smalltools_${version}_$(dpkg --print-architecture).deb
-lintian --fail-on error,warning "$deb" 2>/dev/null
+# lintian's own scratch files go in our folder, and with it.
+TMPDIR=$top lintian --fail-on error,warning "$deb" 2>/dev/null
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 expect "$files" "./usr/bin/intgrow

@@ -3,17 +3,37 @@
 # scripts/uninstall removes what cmake --install put under a prefix and
 # nothing else, even after cpack has rewritten install_manifest.txt in the
 # same build folder: a file of someone else's in bin/ stays, and so does
-# bin/; everything else goes.
+# bin/; so do folders that were there, empty, before the install. Into a
+# new prefix, everything goes, the prefix too.
 set -eu
 src=$1
 build=$2
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
+expect() {
+  [ "$1" = "$2" ] || { printf '%s:\n%s\nexpected:\n%s\n' "$3" "$1" "$2" >&2; exit 1; }
+}
+left() { (cd "$1" && find . -mindepth 1 | sort); }
+
 prefix=$top/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 touch "$prefix/bin/not-ours"
-(cd "$build" && cpack -G DEB -B "$top/pkg" >/dev/null)
+(cd "$build" && TMPDIR=$top cpack -G DEB -B "$top/pkg" >/dev/null)
 "$src/scripts/uninstall" "$build" "$prefix"
-left=$(cd "$prefix" && find . -mindepth 1 | sort)
-[ "$left" = "./bin
-./bin/not-ours" ] || { printf 'left under the prefix:\n%s\n' "$left" >&2; exit 1; }
+expect "$(left "$prefix")" "./bin
+./bin/not-ours" "left under the prefix"
+
+# Folders made beforehand, as /usr/local has them, stay.
+had=$top/had
+mkdir -p "$had/bin" "$had/share/man/man1" "$had/share/doc"
+before=$(left "$had")
+cmake --install "$build" --prefix "$had" >/dev/null
+"$src/scripts/uninstall" "$build" "$had"
+expect "$(left "$had")" "$before" "left where folders were there before"
+
+new=$top/new
+cmake --install "$build" --prefix "$new" >/dev/null
+"$src/scripts/uninstall" "$build" "$new"
+[ ! -e "$new" ] || { echo "left of a new prefix: $(left "$new")" >&2; exit 1; }
+ls "$build/install-folders" | grep . && { echo "records left in $build/install-folders" >&2; exit 1; }
+exit 0

@@ -23,12 +23,17 @@ bin=$(eval "printf %s \"\${$#}\"")
 # A build under a folder closed to others (a clone in a mktemp -d folder,
 # say): in a private mount namespace of root's, each such folder on the
 # way is covered by an open one that holds just the next folder on the way.
-if [ -z "${AS_USER_OPENED:-}" ] && ! as_nobody test -x "$bin"; then
-  AS_USER_OPENED=1 exec unshare --mount sh "$0" "$@"
-fi
-if [ -n "${AS_USER_OPENED:-}" ]; then
-  mount --make-rprivate /
+# The staging folder is made and removed out here, where no mount holds it.
+if [ -z "${AS_USER_STAGING:-}" ] && ! as_nobody test -x "$bin"; then
   staging=$(mktemp -d)
+  AS_USER_STAGING=$staging unshare --mount sh "$0" "$@"
+  status=$?
+  rm -rf "$staging"
+  exit "$status"
+fi
+if [ -n "${AS_USER_STAGING:-}" ]; then
+  mount --make-rprivate /
+  staging=$AS_USER_STAGING
   dir=/
   set -f
   IFS=/

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
-// Linked with -Wl,--wrap for malloc, calloc, realloc and strdup, so that only
-// the calls made by the code under test are counted and failed. A program
-// built with it reads FAILALLOC_NTH from its environment at the first call.
+// Linked with -Wl,--wrap for malloc, calloc, realloc and strdup: every
+// direct call in the objects of the link is counted, the test's own
+// included, and none made inside a shared library. Arm it just before the
+// call under test. A program built with it reads FAILALLOC_NTH from its
+// environment at the first call.
 
 /// Fails the nth allocation call from now on (1 is the next); 0 fails none.
 void failalloc_arm(long nth);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <string_view>
 #include <sys/wait.h>
@@ -36,21 +38,30 @@ int hung_up_tty()
 	return slave;
 }
 
+// fd put at number, and closed where it stood: the program inherits only
+// the number.
+void move_to(int fd, int number)
+{
+	if (fd >= 0 && fd != number) {
+		(void)dup2(fd, number);
+		(void)close(fd);
+	}
+}
+
 // Child side: stdin from /dev/null, stdout and stderr onto the pipes.
 void wire_child(const pipes &p, const proc_job *job)
 {
-	int in = open("/dev/null", O_RDONLY);
-	(void)dup2(in, 0);
+	move_to(open("/dev/null", O_RDONLY), 0);
 	(void)dup2(p.out[1], 1);
 	(void)dup2(p.err[1], 2);
-	if (job && !job->stdout_file.empty()) {
-		int fd = open(job->stdout_file.c_str(), O_WRONLY);
-		(void)dup2(fd, 1);
-	}
+	if (job && !job->stdout_file.empty())
+		move_to(open(job->stdout_file.c_str(), O_WRONLY), 1);
 	if (job && job->stdout_hung_up)
-		(void)dup2(hung_up_tty(), 1);
+		move_to(hung_up_tty(), 1);
 	if (job && job->close_stdout)
 		(void)close(1);
+	// Nothing else that the test process holds, or was started with.
+	(void)close_range(3, UINT_MAX, CLOSE_RANGE_CLOEXEC);
 }
 
 void drain(const pipes &p, proc_result &r)
@@ -177,6 +188,15 @@ const char *no_memcheck()
 	return std::string_view(TESTING_EMULATOR).empty()
 		? "valgrind is not installed"
 		: "memcheck cannot run a program under qemu-user";
+#endif
+}
+
+const char *no_leak_check()
+{
+#if defined(TESTING_SANITIZED) || defined(TESTING_VALGRIND)
+	return nullptr;
+#else
+	return no_memcheck();
 #endif
 }
 
