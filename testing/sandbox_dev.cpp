@@ -71,7 +71,9 @@ int threads()
 {
 	std::string status = slurp("/proc/self/status");
 	std::size_t at = status.find("\nThreads:");
-	return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 9);
+	return at == std::string::npos
+		? 0
+		: static_cast<int>(std::strtol(status.c_str() + at + 9, nullptr, 10));
 }
 
 } // namespace

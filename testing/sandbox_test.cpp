@@ -106,7 +106,10 @@ pid_t wait_for_runner(pid_t test, const std::atomic<bool> &ended)
 	return 0;
 }
 
-const sandbox_job sleeper{"/bin/sleep", {"sleep", "10"}};
+sandbox_job sleeper()
+{
+	return {"/bin/sleep", {"sleep", "10"}};
+}
 
 TEST(SandboxRun, SaysHowAKilledRunnerEnded)
 {
@@ -114,7 +117,7 @@ TEST(SandboxRun, SaysHowAKilledRunnerEnded)
 	sandbox_result r;
 	std::atomic<bool> ended = false;
 	std::thread run([&r, &ended] {
-		r = sandbox_run(sleeper);
+		r = sandbox_run(sleeper());
 		ended = true;
 	});
 	pid_t runner = wait_for_runner(getpid(), ended);
@@ -134,7 +137,7 @@ TEST(SandboxRun, LeavesNoFolderWhenTheTestIsKilled)
 	pid_t test = fork();
 	if (test == 0) {
 		(void)setenv("TMPDIR", top.c_str(), 1);
-		(void)sandbox_run(sleeper);
+		(void)sandbox_run(sleeper());
 		_exit(0);
 	}
 	std::atomic<bool> ended = false;
