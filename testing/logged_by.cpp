@@ -8,6 +8,7 @@
 
 #include "proc.hpp"
 #include "sandbox.hpp"
+#include "temp_folder.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +48,8 @@ void show(const sandbox_result &r)
 // The job's run with journald at /dev/log, in a folder of its own.
 sandbox_result run_with_journald(const sandbox_job &job)
 {
-	std::string dir = (std::filesystem::temp_directory_path() / "logged_by.XXXXXX").string();
-	if (mkdtemp(dir.data()) == nullptr)
+	std::string dir = temp_folder("logged_by");
+	if (dir.empty())
 		return {.broken = "no folder for the journal"};
 	// The short format, as `journalctl -t userbeacon` shows it; the host
 	// name is the machine's own.

@@ -6,6 +6,8 @@
 
 #include "sandbox_parts.hpp"
 
+#include "temp_folder.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -113,13 +115,8 @@ std::string slurp(const std::string &path)
 
 std::string sandbox_dir()
 {
-	// TMPDIR, as a build daemon may set it, where it names a folder.
-	std::error_code error;
-	std::filesystem::path top = std::filesystem::temp_directory_path(error);
-	std::string dir = ((error ? "/tmp" : top) / "sandbox-dev.XXXXXX").string();
-	if (mkdtemp(dir.data()) == nullptr || chmod(dir.c_str(), 0755) != 0)
-		return "";
-	return dir;
+	std::string dir = temp_folder("sandbox-dev");
+	return dir.empty() || chmod(dir.c_str(), 0755) != 0 ? "" : dir;
 }
 
 void sandbox_dir_remove(const std::string &dir)

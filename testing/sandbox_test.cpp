@@ -4,6 +4,7 @@
 // what a test then shows of a program is the program's own doing.
 
 #include "sandbox_gtest.hpp"
+#include "temp_folder.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -132,8 +133,8 @@ TEST(SandboxRun, SaysHowAKilledRunnerEnded)
 TEST(SandboxRun, LeavesNoFolderWhenTheTestIsKilled)
 {
 	SANDBOX_RUN(plain, (sandbox_job{"/bin/true", {"true"}}));
-	std::string top = (std::filesystem::temp_directory_path() / "sandbox-test.XXXXXX").string();
-	ASSERT_NE(mkdtemp(top.data()), nullptr);
+	std::string top = temp_folder("sandbox-test");
+	ASSERT_NE(top, "");
 	pid_t test = fork();
 	if (test == 0) {
 		(void)setenv("TMPDIR", top.c_str(), 1);

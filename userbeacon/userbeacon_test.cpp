@@ -2,6 +2,7 @@
 
 #include "proc.hpp"
 #include "sandbox_gtest.hpp"
+#include "temp_folder.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -322,9 +323,8 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 	if (std::string(RSYSLOGD).empty() ||
 		std::string(RSYSLOGD).find("NOTFOUND") != std::string::npos)
 		GTEST_SKIP() << "rsyslogd is not installed (Debian package rsyslog)";
-	char dir[] = "/tmp/userbeacon-rsyslog.XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
-	std::string d = dir;
+	std::string d = temp_folder("userbeacon-rsyslog");
+	ASSERT_NE(d, "");
 	std::ofstream(d + "/rsyslog.conf")
 		<< "global(workDirectory=\"" << d << "\")\n"
 		<< "module(load=\"imuxsock\" SysSock.Name=\"/dev/log\")\n"
@@ -395,8 +395,8 @@ TEST_P(UserbeaconJournal, HoldsTheRecordAsDaemonErrUnderTheProgramsName)
 	const journal_case &c = GetParam();
 	if (!journald_missing().empty())
 		GTEST_SKIP() << journald_missing();
-	char dir[] = "/tmp/userbeacon-journal.XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string dir = temp_folder("userbeacon-journal");
+	ASSERT_NE(dir, "");
 	sandbox_job job = program(USERBEACON);
 	job.argv = {c.word};
 	job.start = c.start;

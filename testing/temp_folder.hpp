@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+
+#ifndef TESTING_TEMP_FOLDER_HPP
+#define TESTING_TEMP_FOLDER_HPP
+
+#include <string>
+
+/// Makes a new empty folder NAME.XXXXXX in TMPDIR, or in /tmp where TMPDIR
+/// names no folder; its path, or empty when it cannot.
+std::string temp_folder(const std::string &name);
+
+#endif
