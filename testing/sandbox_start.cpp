@@ -5,6 +5,7 @@
 #include "sandbox_parts.hpp"
 
 #include "proc.hpp"
+#include "raw_signal.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -20,10 +21,10 @@ namespace {
 
 void default_signals(const sandbox_job &job)
 {
-	struct sigaction sa = {};
-	sa.sa_handler = SIG_DFL;
+	// Every signal the kernel lets us set, the C library's own included.
 	for (int sig = 1; sig < NSIG; sig++)
-		(void)sigaction(sig, &sa, nullptr);
+		if (sig != SIGKILL && sig != SIGSTOP)
+			(void)raw_signal_action(sig, false);
 	if (job.hup_ignored)
 		(void)signal(SIGHUP, SIG_IGN);
 	sigset_t mask;

@@ -3,12 +3,15 @@
 // The world the sandbox starts a program in, seen by a shell started in it:
 // what a test then shows of a program is the program's own doing.
 
+#include "proc.hpp"
+#include "raw_signal.hpp"
 #include "sandbox_gtest.hpp"
 #include "temp_folder.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -179,6 +182,28 @@ TEST(SandboxStart, RefusesALimitPastTheMachines)
 	EXPECT_EQ(r.broken, "");
 	EXPECT_NE(r.skipped.find("beside this machine's hard limit"), std::string::npos)
 		<< r.skipped;
+}
+
+// In a child that, as GNU make starts its commands, has the C library's
+// two reserved signals ignored: prints the program's ignored set, or why
+// the run was refused (exit 77).
+int run_with_reserved_signals_ignored(void *)
+{
+	for (int sig : {SIGRTMIN - 2, SIGRTMIN - 1})
+		if (!raw_signal_action(sig, true))
+			return 1;
+	sandbox_result r = sandbox_run({"/usr/bin/grep", {"grep", "^SigIgn", "/proc/self/status"}});
+	(void)std::fputs((r.skipped + r.broken + r.out).c_str(), stdout);
+	return r.skipped.empty() ? 0 : 77;
+}
+
+TEST(SandboxStart, SetsEvenTheCLibrarysReservedSignalsToTheirDefaults)
+{
+	proc_result r = proc_call(run_with_reserved_signals_ignored, nullptr);
+	if (status_text(r.status) == "exit 77")
+		GTEST_SKIP() << r.out;
+	EXPECT_EQ(status_text(r.status), "exit 0");
+	EXPECT_EQ(r.out, "SigIgn:\t0000000000000000\n");
 }
 
 } // namespace
