@@ -1,10 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The README's run command, scripts/run, in a fresh clone of the last
-# commit: it must exit 0 and show each program's output and userbeacon's
-# record. As root it runs twice, as root and as the user nobody.
+# The README's run command, scripts/run, in a fresh copy of the tree as it
+# stands (with git or from a tarball): it must exit 0 and show each
+# program's output and userbeacon's record. As root it runs twice, as root
+# and as the user nobody; as any other user, as that user.
 set -eu
 src=$1
+here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 chmod 755 "$top"
@@ -34,8 +36,9 @@ normal() {
 try() {
   who=$1
   shift
-  git clone -q "$src" "$top/$who"
-  [ "$who" = root ] || chown -R 65534:65534 "$top/$who"
+  sh "$here/copy_tree.sh" "$src" "$top/$who"
+  # Only root hands the copy to nobody; any other user runs in their own.
+  [ "$who" != nobody ] || chown -R 65534:65534 "$top/$who"
   if ! out=$("$@" env HOME="$top/$who" "$top/$who/scripts/run" 2>&1); then
     printf 'scripts/run as %s failed:\n%s\n' "$who" "$out" >&2
     exit 1

@@ -20,6 +20,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 bin=$(eval "printf %s \"\${$#}\"")
+# After a login the session's login uid is set, and only root may change
+# it then; both runs start from where a fresh machine starts, with none.
+[ -w "/proc/$$/loginuid" ] && { printf 4294967295 >"/proc/$$/loginuid"; } 2>/dev/null
 # A build under a folder closed to others (a clone in a mktemp -d folder,
 # say): in a private mount namespace of root's, each such folder on the
 # way is covered by an open one that holds just the next folder on the way.
