@@ -35,9 +35,6 @@ TEST_P(IntgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 	EXPECT_EQ(status_text(r.status), c.status);
 	EXPECT_EQ(r.out, c.out);
 	EXPECT_EQ(r.err, c.err);
-	if (no_leak_check() != nullptr)
-		GTEST_SKIP() << "the status and output were checked; no leak can be seen: "
-			     << no_leak_check();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, IntgrowAllocFailure,

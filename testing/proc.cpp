@@ -191,15 +191,6 @@ const char *no_memcheck()
 #endif
 }
 
-const char *no_leak_check()
-{
-#if defined(TESTING_SANITIZED) || defined(TESTING_VALGRIND)
-	return nullptr;
-#else
-	return no_memcheck();
-#endif
-}
-
 std::vector<char *> argv_of(const std::vector<std::string> &words)
 {
 	std::vector<char *> argv;

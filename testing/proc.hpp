@@ -37,9 +37,6 @@ exec_words emulated(exec_words cmd);
 bool runs_emulated(const std::string &path);
 /// Why this build cannot check a program with memcheck, or null when it can.
 const char *no_memcheck();
-/// Why nothing in this build, memcheck or a sanitizer, sees a leak in the
-/// programs it runs, or null when something does.
-const char *no_leak_check();
 
 /// Runs a program with stdin on /dev/null and waits for it; captures output.
 proc_result proc_run(const proc_job &job);

@@ -109,15 +109,6 @@ sandbox_job with_journald(sandbox_job job, const std::string &dir, const std::st
 
 /// job with lib preloaded into the program.
 sandbox_job with_preload(sandbox_job job, const std::string &lib);
-/// job run under strace, failing the nth call of syscall (counted per
-/// process) with the named errno.
-sandbox_job inject_fault(
-	sandbox_job job, const std::string &syscall, const std::string &err, int nth);
-/// The per-process number of the match-th call of syscall whose trace line
-/// contains needle, or 0; found by a traced run of job, which is left in
-/// traced (skipped where strace is missing).
-int nth_call(const sandbox_job &job, const std::string &syscall, const std::string &needle,
-	int match, sandbox_result &traced);
 /// path made absolute against our working directory, which a run leaves.
 std::string absolute_path(const std::string &path);
 

@@ -184,10 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, DaemonizeLimits,
 
 struct fault_case {
 	const char *name;
-	const char *preload;           ///< a library that makes the fault, or null for strace:
-	const char *syscall;           ///< the call strace fails,
-	const char *needle;            ///< text of the call that daemonize makes,
-	int match;                     ///< which such call,
+	const char *preload;           ///< a library that makes the fault, or null for:
+	const char *call;              ///< the C library function to fail,
+	int nth;                       ///< its nth call in a process,
 	const char *err;               ///< and the errno it fails with
 	const char *message;           ///< on stderr after the name, or empty
 	const char *record;            ///< the daemon's record, or empty
@@ -196,10 +195,6 @@ struct fault_case {
 };
 
 class DaemonizeFaults : public testing::TestWithParam<fault_case> {};
-
-// The C library reads a 64-bit limit with prlimit64, and a 32-bit one with
-// the older ugetrlimit.
-constexpr const char *getrlimit_call = sizeof(rlim_t) == 8 ? "prlimit64" : "ugetrlimit";
 
 // Each set-up call failed in turn: the message from the process where it
 // happened and status 1 from that process, or the descriptor record.
@@ -210,11 +205,10 @@ TEST_P(DaemonizeFaults, EndTheProcessWhereTheyHappenWithStatusOne)
 	if (c.preload != nullptr) {
 		job = with_preload(job, c.preload);
 	} else {
-		sandbox_result traced;
-		int nth = nth_call(job, c.syscall, c.needle, c.match, traced);
-		SANDBOX_CHECK(traced);
-		ASSERT_GT(nth, 0) << "no " << c.syscall << " call with " << c.needle;
-		job = inject_fault(job, c.syscall, c.err, nth);
+		job = with_preload(job, FAIL_SHIM);
+		job.env.push_back(std::string("FAIL_CALL=") + c.call);
+		job.env.push_back("FAIL_NTH=" + std::to_string(c.nth));
+		job.env.push_back(std::string("FAIL_ERRNO=") + c.err);
 	}
 	SANDBOX_RUN(r, job);
 	std::string message = *c.message ? std::string(USERBEACON) + ": " + c.message + "\n" : "";
@@ -230,19 +224,19 @@ TEST_P(DaemonizeFaults, EndTheProcessWhereTheyHappenWithStatusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, DaemonizeFaults,
-	testing::Values(fault_case{"getrlimit", nullptr, getrlimit_call, "RLIMIT_NOFILE", 1,
-				"EPERM", "can't get file limit", "", "exit 1", {}},
-		fault_case{"first_fork", nullptr, "clone", "SIGCHLD", 1, "EAGAIN", "can't fork", "",
-			"exit 1", {}},
-		fault_case{"sigaction", nullptr, "rt_sigaction", "SIGHUP", 1, "EINVAL",
-			"can't ignore SIGHUP", "", "exit 0", {"exit 1"}},
-		fault_case{"second_fork", FORK_SHIM, nullptr, nullptr, 0, nullptr, "can't fork", "",
+	testing::Values(fault_case{"getrlimit", nullptr, "getrlimit", 1, "EPERM",
+				"can't get file limit", "", "exit 1", {}},
+		fault_case{
+			"first_fork", nullptr, "fork", 1, "EAGAIN", "can't fork", "", "exit 1", {}},
+		fault_case{"sigaction", nullptr, "sigaction", 1, "EINVAL", "can't ignore SIGHUP",
+			"", "exit 0", {"exit 1"}},
+		fault_case{"second_fork", FORK_SHIM, nullptr, 0, nullptr, "can't fork", "",
 			"exit 0", {"exit 1"}},
-		fault_case{"chdir", nullptr, "chdir", "\"/\"", 1, "EACCES",
-			"can't change directory to /", "", "exit 0", {"exit 0", "exit 1"}},
-		fault_case{"first_dup", nullptr, "dup", "dup(0)", 1, "EMFILE", "",
+		fault_case{"chdir", nullptr, "chdir", 1, "EACCES", "can't change directory to /",
+			"", "exit 0", {"exit 0", "exit 1"}},
+		fault_case{"first_dup", nullptr, "dup", 1, "EMFILE", "",
 			"unexpected file descriptors 0 -1 1", "exit 0", {"exit 0"}},
-		fault_case{"second_dup", nullptr, "dup", "dup(0)", 2, "EMFILE", "",
+		fault_case{"second_dup", nullptr, "dup", 2, "EMFILE", "",
 			"unexpected file descriptors 0 1 -1", "exit 0", {"exit 0"}}),
 	[](const testing::TestParamInfo<fault_case> &p) { return p.param.name; });
 

@@ -150,9 +150,6 @@ TEST_P(WordgrowAllocFailure, StopsWithStatusOneAndLeaksNothing)
 	EXPECT_EQ(status_text(r.status), "exit 1");
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "wordgrow: out of memory\n");
-	if (no_leak_check() != nullptr)
-		GTEST_SKIP() << "the status and output were checked; no leak can be seen: "
-			     << no_leak_check();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, WordgrowAllocFailure, testing::Range(1L, 8L));
