@@ -11,7 +11,7 @@ files=$(sh "$here/tree_files.sh" .)
 status=0
 for f in $files; do
   case $f in
-    *.md | *.json | LICENSE | fuzz/corpus/* | packaging/copyright | packaging/changelog.in) continue ;;
+    *.md | *.json | LICENSE | fuzz/corpus/* | debian/copyright | debian/changelog | debian/source/format) continue ;;
   esac
   head -n 3 "$f" | grep -q 'SPDX-License-Identifier: MIT' || { echo "$f: no SPDX-License-Identifier line" >&2; status=1; }
 done

@@ -1,21 +1,34 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds the Debian package and checks it: lintian finds no error and no
-# warning, it holds the files it should with the control fields it should,
+# Builds the Debian package from two copies of the tree in two folders, as
+# dpkg-buildpackage builds it (its tests left out: the suite runs them),
+# and checks it: the two give the same .deb byte for byte; lintian
+# --pedantic finds no error and no warning; it holds the files it should,
+# with the version of the project and a Depends computed from the programs;
 # and installing then removing it in a throwaway root leaves that root as
-# it was (as root only; elsewhere that part is skipped with a note).
+# it was (as root of a user namespace when not root).
 set -eu
-build=$1
+src=$1
 version=$2
+here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 expect() {
   [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1" >&2; exit 1; }
 }
-(cd "$build" && TMPDIR=$top cpack -G DEB -B "$top/pkg" >/dev/null)
-deb=$top/pkg/smalltools_${version}_$(dpkg --print-architecture).deb
+arch=$(dpkg --print-architecture)
+for tree in one second-tree; do
+  sh "$here/copy_tree.sh" "$src" "$top/$tree/smalltools"
+  (cd "$top/$tree/smalltools" && TMPDIR=$top DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
+    dpkg-buildpackage -us -uc -b >"$top/$tree/build.log" 2>&1) ||
+    { tail -n 30 "$top/$tree/build.log" >&2; exit 1; }
+done
+deb=$top/one/smalltools_${version}_$arch.deb
+cmp "$deb" "$top/second-tree/smalltools_${version}_$arch.deb"
+cmp "$top/one/smalltools-dbgsym_${version}_$arch.deb" \
+  "$top/second-tree/smalltools-dbgsym_${version}_$arch.deb"
 # lintian's own scratch files go in our folder, and with it.
-TMPDIR=$top lintian --fail-on error,warning "$deb" 2>/dev/null
+TMPDIR=$top lintian --pedantic --fail-on error,warning "$top/one/smalltools_${version}_$arch.changes"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 expect "$files" "./usr/bin/intgrow
@@ -28,27 +41,30 @@ expect "$files" "./usr/bin/intgrow
 ./usr/share/man/man1/wordgrow.1.gz"
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' ||
   { echo "Depends is not computed from the binaries: $(dpkg-deb -f "$deb" Depends)" >&2; exit 1; }
+# One version: debian/changelog's is the project's.
 expect "$(dpkg-deb -f "$deb" Version)" "$version"
 dpkg-deb -x "$deb" "$top/x"
 for page in intgrow wordgrow userbeacon; do
   expect "$(zcat "$top/x/usr/share/man/man1/$page.1.gz" | grep '^\.Os')" ".Os smalltools $version"
 done
-expect "$(zcat "$top/x/usr/share/doc/smalltools/changelog.gz" | head -n 1 | cut -d' ' -f1-2)" \
-  "smalltools ($version)"
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "note: install and removal not tried: dpkg --root needs root" >&2
-  exit 0
-fi
 root=$top/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 touch "$root/var/lib/dpkg/status"
 state() { (cd "$root" && find . -path ./var -prune -o -print | sort); }
+as_root=
+if [ "$(id -u)" -ne 0 ]; then
+  unshare --user --map-root-user true 2>/dev/null || {
+    echo "note: install and removal not tried: not root, and no user namespace here" >&2
+    exit 0
+  }
+  as_root="unshare --user --map-root-user"
+fi
 before=$(state)
-dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" >/dev/null 2>&1 ||
-  { echo "dpkg -i failed" >&2; exit 1; }
+$as_root dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
+  >"$top/dpkg.log" 2>&1 || { cat "$top/dpkg.log" >&2; echo "dpkg -i failed" >&2; exit 1; }
 [ -x "$root/usr/bin/userbeacon" ] || { echo "dpkg -i installed no userbeacon" >&2; exit 1; }
-dpkg --root="$root" --log=/dev/null -r smalltools >/dev/null 2>&1 ||
-  { echo "dpkg -r failed" >&2; exit 1; }
+$as_root dpkg --root="$root" --log=/dev/null --force-not-root -r smalltools \
+  >"$top/dpkg.log" 2>&1 || { cat "$top/dpkg.log" >&2; echo "dpkg -r failed" >&2; exit 1; }
 expect "$(state)" "$before"
 expect "$(dpkg --root="$root" -l smalltools 2>/dev/null | grep '^.i' || true)" ""

@@ -12,7 +12,9 @@ if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   exit 0
 fi
 find . \( -path ./.git -o -path ./build -o -path './obj-*' -o -path ./debian/.debhelper \
-  -o -path ./debian/tmp -o -path './debian/smalltools*' \) -prune -o -type f -print |
+  -o -path ./debian/tmp -o -path ./debian/smalltools -o -path ./debian/files \
+  -o -path './debian/*.substvars' -o -path ./debian/debhelper-build-stamp \) -prune \
+  -o -type f -print |
   sed 's|^\./||' | sort |
   if [ $# -eq 0 ]; then cat; else
     while IFS= read -r f; do

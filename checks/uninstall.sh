@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # scripts/uninstall removes what cmake --install put under a prefix and
-# nothing else, even after cpack has rewritten install_manifest.txt in the
-# same build folder: a file of someone else's in bin/ stays, and so does
+# nothing else, even after a staged install (as a packager's, with DESTDIR)
+# has rewritten install_manifest.txt in the same build folder: a file of
+# someone else's in bin/ stays, and so does
 # bin/; so do folders that were there, empty, before the install. Into a
 # new prefix, everything goes, the prefix too.
 set -eu
@@ -18,7 +19,7 @@ left() { (cd "$1" && find . -mindepth 1 | sort); }
 prefix=$top/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 touch "$prefix/bin/not-ours"
-(cd "$build" && TMPDIR=$top cpack -G DEB -B "$top/pkg" >/dev/null)
+DESTDIR=$top/stage cmake --install "$build" --prefix /usr >/dev/null
 "$src/scripts/uninstall" "$build" "$prefix"
 expect "$(left "$prefix")" "./bin
 ./bin/not-ours" "left under the prefix"

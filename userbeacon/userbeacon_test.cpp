@@ -45,12 +45,16 @@ std::vector<std::string> statuses(const std::vector<int> &raw)
 }
 
 // The one record of a run: daemon facility, error priority, sent by a
-// process other than the starting one.
+// process other than the starting one (one of those the run left, which
+// the starting process is not among).
 void expect_one_record(const sandbox_result &r, const std::string &body)
 {
 	ASSERT_EQ(r.records.size(), 1u) << r.err;
 	EXPECT_EQ(r.records[0].text.substr(0, 4), "<27>");
 	EXPECT_EQ(record_body(r.records[0].text), body);
+	EXPECT_TRUE(std::any_of(r.others.begin(), r.others.end(),
+		[&r](const sandbox_exit &e) { return e.pid == r.records[0].pid; }))
+		<< "sent by process " << r.records[0].pid << ", not one the starting process left";
 }
 
 // The daemon's state as the probe logs it, for a start with an empty mask.
