@@ -21,5 +21,7 @@ out=$top/one/out
 tarball=$out/smalltools-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt").tar.xz
 cmake --build "$out" --target package_source >/dev/null
 mv "$tarball" "$top/first.tar.xz"
+# A second later: the time of the run must not show in the tarball.
+sleep 1
 cmake --build "$out" --target package_source >/dev/null
 cmp "$top/first.tar.xz" "$tarball"
