@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -53,10 +52,7 @@ sandbox_result run_with_journald(const sandbox_job &job)
 		return {.broken = "no folder for the journal"};
 	// The short format, as `journalctl -t userbeacon` shows it; the host
 	// name is the machine's own.
-	sandbox_result r = sandbox_run(with_journald(job, dir, "short"));
-	std::error_code ignored;
-	(void)std::filesystem::remove_all(dir, ignored);
-	return r;
+	return sandbox_run(with_journald(job, dir, "short"));
 }
 
 } // namespace

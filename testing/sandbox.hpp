@@ -52,6 +52,7 @@ struct sandbox_job {
 	std::vector<sandbox_bind> binds{}; ///< bound before the service starts
 	std::string log_link{};            ///< /dev/log made a link to this, the service's socket
 	std::string read_back{};           ///< a file whose content is returned, such as a log
+	std::string scratch{}; ///< a folder of the test's that the run removes when it ends
 	std::vector<std::string> read_back_command{}; ///< run before the service stops, until it
 						      ///< prints; its stdout is returned
 };

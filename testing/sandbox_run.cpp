@@ -127,29 +127,35 @@ void runner(const sandbox_job &job, int report)
 }
 
 // Where the test is killed, as CTest's time-out does, this process alone
-// can still end the run and remove its folder: its /dev is bound from it
-// here, so that comes off first.
-[[noreturn]] void abandon(pid_t runner, const std::string &dir)
+// can still end the run and remove its folders: its /dev is bound from the
+// run's folder here, so that comes off first. runner is 0 once reaped.
+[[noreturn]] void abandon(pid_t runner, const std::string &dir, const std::string &scratch)
 {
-	(void)kill(runner, SIGKILL);
-	(void)waitpid(runner, nullptr, 0);
+	if (runner > 0) {
+		(void)kill(runner, SIGKILL);
+		(void)waitpid(runner, nullptr, 0);
+	}
 	for (const std::string &mount : {std::string("/dev"), dir + "/null", dir + "/pts"})
 		(void)umount2(mount.c_str(), MNT_DETACH);
 	sandbox_dir_remove(dir);
+	if (!scratch.empty())
+		sandbox_dir_remove(scratch);
 	_exit(1);
 }
 
 // Waits for the runner and returns its wait status. The test's end of the
-// result pipe closing shows on ours as an error: the test is gone.
-int watch_runner(pid_t runner, int report, const std::string &dir)
+// result pipe closing shows on ours as an error: the test is gone, also
+// when the runner ended of it (a write to that pipe then kills it).
+int watch_runner(pid_t runner, int report, const std::string &dir, const std::string &scratch)
 {
 	for (;;) {
 		int status;
-		if (waitpid(runner, &status, WNOHANG) == runner)
-			return status;
+		bool ended = waitpid(runner, &status, WNOHANG) == runner;
 		pollfd p = {report, 0, 0};
-		if (poll(&p, 1, 10) == 1 && (p.revents & POLLERR) != 0)
-			abandon(runner, dir);
+		if (poll(&p, 1, ended ? 0 : 10) == 1 && (p.revents & POLLERR) != 0)
+			abandon(ended ? 0 : runner, dir, scratch);
+		if (ended)
+			return status;
 	}
 }
 
@@ -184,7 +190,7 @@ int watch_runner(pid_t runner, int report, const std::string &dir)
 		send(report, encode({.broken = errno_text("forking the runner")}));
 		_exit(0);
 	}
-	end_like(watch_runner(pid, report, dir));
+	end_like(watch_runner(pid, report, dir, job.scratch));
 }
 
 } // namespace
@@ -221,6 +227,8 @@ sandbox_result sandbox_run(const sandbox_job &job)
 	int status = -1;
 	(void)waitpid(pid, &status, 0);
 	sandbox_dir_remove(dir);
+	if (!job.scratch.empty())
+		sandbox_dir_remove(job.scratch);
 	if (wire.empty())
 		return sandbox_result{.broken = "the runner died: " + status_text(status)};
 	return decode(wire);

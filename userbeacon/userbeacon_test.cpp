@@ -335,8 +335,8 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 	job.log_socket = false;
 	job.service = {RSYSLOGD, "-n", "-f", d + "/rsyslog.conf", "-i", d + "/rsyslogd.pid"};
 	job.read_back = d + "/out.log";
+	job.scratch = d;
 	sandbox_result r = sandbox_run(job);
-	std::filesystem::remove_all(d);
 	SANDBOX_CHECK(r);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.read_back, std::string("daemon.err userbeacon: ") + no_user + "\n");
@@ -400,7 +400,6 @@ TEST_P(UserbeaconJournal, HoldsTheRecordAsDaemonErrUnderTheProgramsName)
 	job.start = c.start;
 	job.loginuid = c.loginuid;
 	sandbox_result r = sandbox_run(with_journald(job, dir, "export"));
-	std::filesystem::remove_all(dir);
 	SANDBOX_CHECK(r);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), (std::vector<std::string>{"exit 0", "exit 0"}));
