@@ -11,12 +11,12 @@ set -u
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 # The names GoogleTest lists at its end as skipped.
 skipped() { printf '%s\n' "$1" | sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' | sort; }
-if [ $# -gt 1 ]; then
-  echo "skipped: under an emulator: qemu-user runs a thread of its own, and a process of more than one thread cannot enter a user namespace"
-  exit 77
-fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: not root, so this run is an ordinary user's already"
+  exit 77
+fi
+if [ $# -gt 1 ]; then
+  echo "skipped: under an emulator: qemu-user runs a thread of its own, and a process of more than one thread cannot enter a user namespace"
   exit 77
 fi
 bin=$(eval "printf %s \"\${$#}\"")
