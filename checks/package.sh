@@ -20,7 +20,7 @@ arch=$(dpkg --print-architecture)
 for tree in one second-tree; do
   sh "$here/copy_tree.sh" "$src" "$top/$tree/smalltools"
   (cd "$top/$tree/smalltools" && TMPDIR=$top DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
-    dpkg-buildpackage -us -uc -b >"$top/$tree/build.log" 2>&1) ||
+    dpkg-buildpackage -us -uc >"$top/$tree/build.log" 2>&1) ||
     { tail -n 30 "$top/$tree/build.log" >&2; exit 1; }
 done
 deb=$top/one/smalltools_${version}_$arch.deb
