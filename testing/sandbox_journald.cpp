@@ -51,11 +51,11 @@ std::string journald_missing()
 sandbox_job with_journald(sandbox_job job, const std::string &dir, const std::string &format)
 {
 	std::string run = dir + "/run", journal = dir + "/journal";
+	job.scratch = dir;
 	if (mkdir(run.c_str(), 0755) != 0 || !write_settings(run) ||
 		mkdir(journal.c_str(), 0755) != 0)
 		return job; // The run then finds no /dev/log and says so.
 	job.binds.push_back({run, "/run"});
-	job.scratch = dir;
 	// A flush must never reach the machine's persistent journal.
 	struct stat st;
 	if (stat("/var/log/journal", &st) == 0)
