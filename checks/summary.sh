@@ -3,18 +3,21 @@
 # The test command's summary: a test that CTest could not run (its program
 # or a required file missing) is failed, not skipped; a shared skip reason
 # is printed once; the failures are the last lines before the verdict; and
-# a ctest that failed where no test did fails the run.
+# a ctest that failed where no test did fails the run; a preset that did
+# not build is named with its first error line; each preset's way is shown.
 set -eu
 src=$1
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 cmake -S "$src/checks/summary" -B "$top/b" >/dev/null
 status=0
-ctest --test-dir "$top/b" --output-junit "$top/junit.xml" >/dev/null 2>&1 || status=$?
+mkdir "$top/cases" "$top/passes" "$top/broken"
+echo "under qemu-x (asked)" >"$top/cases/way.txt"
+ctest --test-dir "$top/b" --output-junit "$top/cases/junit.xml" >/dev/null 2>&1 || status=$?
 expect() {
   [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1" >&2; exit 1; }
 }
-if out=$("$src/scripts/summary" "cases=$status=$top/junit.xml"); then
+if out=$("$src/scripts/summary" "cases=$status=$top/cases"); then
   echo "the summary passed a run with tests that could not run:" >&2
   echo "$out" >&2
   exit 1
@@ -27,12 +30,25 @@ Failed:
   cases     file_missing: Required Files Missing: Unable to find required file: $top/b/not-made
 FAILED: 1 passed, 2 failed, 2 skipped"
 expect "$(printf '%s\n' "$out" | grep -c 'the machine says no')" 1
+expect "$(printf '%s\n' "$out" | grep '^cases ')" "cases            1       2        2  under qemu-x (asked)"
 # Only the passing test, but ctest said it failed.
-ctest --test-dir "$top/b" -R '^passes$' --output-junit "$top/passed.xml" >/dev/null
-if out=$("$src/scripts/summary" "cases=8=$top/passed.xml"); then
+ctest --test-dir "$top/b" -R '^passes$' --output-junit "$top/passes/junit.xml" >/dev/null
+if out=$("$src/scripts/summary" "cases=8=$top/passes"); then
   echo "the summary passed a run whose ctest failed:" >&2
   echo "$out" >&2
   exit 1
 fi
 expect "$(printf '%s\n' "$out" | tail -n 2)" "  cases     (ctest): ctest exited 8, yet no test of it failed
 FAILED: 1 passed, 1 failed, 0 skipped"
+# A preset that did not build: its first error line, with the line after
+# it where that only says where.
+printf '%s\n' "[1/2] Building" "FAILED: a.o" "CMake Error at t.cmake:1 (message):" \
+  "  Error running test executable." "x.cpp:1: error: later" >"$top/broken/test.log"
+if out=$("$src/scripts/summary" "broken=1=$top/broken"); then
+  echo "the summary passed a preset that did not build:" >&2
+  echo "$out" >&2
+  exit 1
+fi
+expect "$(printf '%s\n' "$out" | grep '^broken')" "broken         did not build or run  not configured"
+expect "$(printf '%s\n' "$out" | tail -n 2)" "  broken    (the build): CMake Error at t.cmake:1 (message): Error running test executable.
+FAILED: 0 passed, 1 failed, 0 skipped"

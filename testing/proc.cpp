@@ -157,6 +157,12 @@ bool runs_emulated(const std::string &path)
 		elf_machine(path.c_str()) == elf_machine("/proc/self/exe");
 }
 
+bool runs_on_cross_libc(const std::string &path)
+{
+	std::vector<std::string> words = emulator();
+	return runs_emulated(path) && std::find(words.begin(), words.end(), "-L") != words.end();
+}
+
 exec_words emulated(exec_words cmd)
 {
 	if (!runs_emulated(cmd.path))

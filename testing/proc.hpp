@@ -35,6 +35,9 @@ struct exec_words {
 exec_words emulated(exec_words cmd);
 /// True when the program at path runs through the build's emulator.
 bool runs_emulated(const std::string &path);
+/// True when it does so on the cross toolchain's C library (qemu's -L),
+/// not the machine's own of the target.
+bool runs_on_cross_libc(const std::string &path);
 /// Why this build cannot check a program with memcheck, or null when it can.
 const char *no_memcheck();
 

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # What every cross build shares; a toolchain file beside this one sets
-# triplet, processor and, where the machine cannot run the target's code
-# itself, qemu_arch, then includes this file.
+# triplet, processor and, where no machine of ours runs the target's code
+# itself, qemu_arch (or qemu_fallback, where some do: cmake/target_way.cmake
+# decides), then includes this file.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${triplet}-gcc)
 set(CMAKE_CXX_COMPILER ${triplet}-g++)
