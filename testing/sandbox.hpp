@@ -81,7 +81,12 @@ struct sandbox_result {
 	std::string console{}; ///< what reached /dev/console
 	std::string read_back{};
 	std::vector<int> closed_fds{}; ///< planted ones whose reader saw EOF while the daemon lived
+	std::string loginuid{};        ///< the login uid the run had, as the program reads it
 };
+
+/// Why this machine refuses every run, tried once with a set-up known to be
+/// good; empty when it allows them. sandbox_run asks it first.
+std::string sandbox_refused();
 
 /// Gives this process the private /dev that sandbox_run gives a run, built
 /// in the empty folder dir; sets r.skipped or r.broken when it cannot.

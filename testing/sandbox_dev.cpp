@@ -9,7 +9,6 @@
 #include "temp_folder.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -26,16 +25,6 @@ bool touch(const std::string &path)
 	return fd >= 0 && close(fd) == 0;
 }
 
-bool write_file(const char *path, const std::string &text)
-{
-	int fd = open(path, O_WRONLY | O_CLOEXEC);
-	bool ok =
-		fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-	if (fd >= 0)
-		(void)close(fd);
-	return ok;
-}
-
 // Root inside a new user namespace, as the one user and group we are.
 // A device node mounted in a tmpfs of that namespace cannot be opened for
 // writing, which is why the folder lies on the file system we were given.
@@ -43,56 +32,43 @@ bool enter_user_namespace(sandbox_result &r)
 {
 	std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
 	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-		return sandbox_fail(r, "unshare(CLONE_NEWUSER)", errno, true);
-	const char *step = nullptr;
-	if (!write_file("/proc/self/setgroups", "deny"))
-		step = "writing deny to /proc/self/setgroups";
-	else if (!write_file("/proc/self/uid_map", "0 " + uid + " 1"))
-		step = "mapping our user to root in /proc/self/uid_map";
-	else if (!write_file("/proc/self/gid_map", "0 " + gid + " 1"))
-		step = "mapping our group to root in /proc/self/gid_map";
-	return step == nullptr || sandbox_fail(r, step, errno);
+		return sandbox_broke(r, "unshare(CLONE_NEWUSER)");
+	if (!write_text("/proc/self/setgroups", "deny"))
+		return sandbox_broke(r, "writing deny to /proc/self/setgroups");
+	if (!write_text("/proc/self/uid_map", "0 " + uid + " 1"))
+		return sandbox_broke(r, "mapping our user to root in /proc/self/uid_map");
+	if (!write_text("/proc/self/gid_map", "0 " + gid + " 1"))
+		return sandbox_broke(r, "mapping our group to root in /proc/self/gid_map");
+	return true;
 }
 
-// The login uid is inherited from here. Once set, it can be changed only
-// with CAP_AUDIT_CONTROL in the first user namespace.
+// The login uid is inherited from here. Once set, only CAP_AUDIT_CONTROL in
+// the first user namespace may change it (EPERM otherwise): the run then
+// keeps the session's, and the runner says which it has.
 void set_loginuid(const std::string &uid, sandbox_result &r)
 {
 	std::string now = slurp("/proc/self/loginuid");
-	if (uid.empty() || now == uid)
-		return;
-	if (!write_file("/proc/self/loginuid", uid))
-		(void)sandbox_fail(r,
-			"setting the login uid (" + now + " now, " + uid +
-				" wanted), which needs CAP_AUDIT_CONTROL once it is set",
-			errno);
-}
-
-// The threads of this process, as the kernel counts them.
-int threads()
-{
-	std::string status = slurp("/proc/self/status");
-	std::size_t at = status.find("\nThreads:");
-	return at == std::string::npos
-		? 0
-		: static_cast<int>(std::strtol(status.c_str() + at + 9, nullptr, 10));
+	if (!uid.empty() && now != uid && !write_text("/proc/self/loginuid", uid) &&
+		!(errno == EPERM && now != "4294967295"))
+		(void)sandbox_broke(r, "setting the login uid to " + uid);
 }
 
 } // namespace
 
-bool sandbox_fail(sandbox_result &r, const std::string &step, int err, bool user_namespace)
+bool sandbox_broke(sandbox_result &r, const std::string &step)
 {
-	// The kernel's refusals; for a user namespace also EINVAL, which it
-	// gives when it has none or the process has more than one thread.
-	bool refusal = err == EPERM || err == EACCES || err == ENOSPC || err == EUSERS ||
-		(user_namespace && err == EINVAL);
-	std::string why = step + ": " + std::strerror(err);
-	if (user_namespace && err == EINVAL && threads() > 1)
-		why += " (this process has " + std::to_string(threads()) +
-			" threads, as under qemu-user, and only a process of one thread may "
-			"enter a user namespace)";
-	(refusal ? r.skipped : r.broken) = (refusal ? "refused here: " : "") + why;
+	r.broken = errno_text(step);
 	return false;
+}
+
+bool write_text(const char *path, const std::string &text)
+{
+	int fd = open(path, O_WRONLY | O_CLOEXEC);
+	bool ok =
+		fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+	if (fd >= 0)
+		(void)close(fd);
+	return ok;
 }
 
 std::string errno_text(const std::string &what)
@@ -127,14 +103,9 @@ void sandbox_dir_remove(const std::string &dir)
 
 void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_result &r)
 {
-	if (geteuid() == 0 ? unshare(CLONE_NEWNS) != 0 &&
-				!sandbox_fail(r, "unshare(CLONE_NEWNS)", errno)
-			   : !enter_user_namespace(r))
+	if (geteuid() == 0 ? !private_mounts(r, true)
+			   : !enter_user_namespace(r) || !private_mounts(r, false))
 		return;
-	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-		(void)sandbox_fail(r, "making / private", errno);
-		return;
-	}
 	std::string null = dir + "/null";
 	bool ok = job.null_is_directory
 		? mkdir(null.c_str(), 0755) == 0

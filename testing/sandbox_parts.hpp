@@ -11,12 +11,17 @@
 #include <string>
 #include <vector>
 
-/// Puts the failed step and err in r: a skip where it is the machine's
-/// refusal (for a user namespace, EINVAL too), else a sandbox that broke.
-/// Returns false, so that a caller can return it.
-bool sandbox_fail(sandbox_result &r, const std::string &step, int err, bool user_namespace = false);
+/// Puts the failed step and errno in r as a sandbox that broke: the probe
+/// passed, so the machine allows it. Returns false, so that a caller can
+/// return it.
+bool sandbox_broke(sandbox_result &r, const std::string &step);
 /// what, a colon and the text of errno.
 std::string errno_text(const std::string &what);
+/// Writes text to an existing file at once; false when it cannot.
+bool write_text(const char *path, const std::string &text);
+/// Makes every mount of our mount namespace private, first entering a new
+/// one where new_namespace says so; false, with r broken, when it cannot.
+bool private_mounts(sandbox_result &r, bool new_namespace);
 /// The whole content of a file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 

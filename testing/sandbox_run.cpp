@@ -101,11 +101,10 @@ void runner(const sandbox_job &job, int report)
 {
 	sandbox_result r;
 	sandbox_tty tty;
-	// A /proc partly masked, as container engines leave it, may not be
-	// mounted anew by an ordinary user: a refusal.
 	if (mount("proc", "/proc", "proc", 0, nullptr) != 0)
-		(void)sandbox_fail(r, "mounting a /proc of the pid namespace", errno);
-	if (r.skipped.empty() && r.broken.empty())
+		(void)sandbox_broke(r, "mounting a /proc of the pid namespace");
+	r.loginuid = slurp("/proc/self/loginuid");
+	if (r.broken.empty())
 		r.broken = open_terminal(job, tty);
 	int log = -1;
 	if (r.broken.empty() && job.log_socket && (log = sandbox_log_socket()) < 0)
@@ -176,7 +175,7 @@ int watch_runner(pid_t runner, int report, const std::string &dir, const std::st
 	sandbox_result r;
 	sandbox_enter(job, dir, r);
 	if (r.skipped.empty() && r.broken.empty() && unshare(CLONE_NEWPID) != 0)
-		(void)sandbox_fail(r, "unshare(CLONE_NEWPID)", errno);
+		(void)sandbox_broke(r, "unshare(CLONE_NEWPID)");
 	if (!r.skipped.empty() || !r.broken.empty()) {
 		send(report, encode(r));
 		_exit(0);
@@ -205,6 +204,9 @@ std::string absolute_path(const std::string &path)
 
 sandbox_result sandbox_run(const sandbox_job &job)
 {
+	std::string refused = sandbox_refused();
+	if (!refused.empty())
+		return sandbox_result{.skipped = refused};
 	sandbox_job run = job;
 	run.path = absolute_path(job.path);
 	if (!run.service.empty())

@@ -96,15 +96,17 @@ std::vector<pid_t> children(pid_t parent)
 	return pids;
 }
 
-// The runner of a run that test started: the child of its child; 0 until
-// there is one, or when none came in 10 s or the run ended first.
+// The runner of a run that test started: the child of its child that has
+// started the program (the probe before the run has one of no child); 0
+// until there is one, or when none came in 10 s or the run ended first.
 pid_t wait_for_runner(pid_t test, const std::atomic<bool> &ended)
 {
 	for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
 		!ended && std::chrono::steady_clock::now() < end;) {
 		for (pid_t between : children(test))
 			for (pid_t runner : children(between))
-				return runner;
+				if (!children(runner).empty())
+					return runner;
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
 	return 0;

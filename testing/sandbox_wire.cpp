@@ -59,6 +59,7 @@ std::string encode(const sandbox_result &r)
 	put(w, static_cast<long>(r.closed_fds.size()));
 	for (int fd : r.closed_fds)
 		put(w, fd);
+	put(w, r.loginuid);
 	return w;
 }
 
@@ -83,5 +84,6 @@ sandbox_result decode(const std::string &wire)
 	r.read_back = take(wire, pos);
 	for (long n = take_long(wire, pos); n > 0; n--)
 		r.closed_fds.push_back(static_cast<int>(take_long(wire, pos)));
+	r.loginuid = take(wire, pos);
 	return r;
 }

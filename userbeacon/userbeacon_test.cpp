@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -19,6 +20,30 @@
 namespace {
 
 constexpr const char *no_user = "We are a daemon, no logged user";
+constexpr const char *unset = "4294967295";
+
+// What the daemon logs for the login uid the run had: the name it maps to,
+// or no user where it is unset or maps to none. A session's login uid,
+// once set, stays for the run when it cannot be changed here.
+std::string user_line(const sandbox_result &r)
+{
+	char *end = nullptr;
+	unsigned long uid = std::strtoul(r.loginuid.c_str(), &end, 10);
+	const passwd *pw = end == r.loginuid.c_str() || r.loginuid == unset
+		? nullptr
+		: getpwuid(static_cast<uid_t>(uid));
+	return pw == nullptr ? no_user : std::string("User: ") + pw->pw_name;
+}
+
+// Why the run could not have the login uid that its row is about, or
+// empty: a row about no login uid follows the one the run had instead.
+std::string login_uid_missing(const sandbox_job &job, const sandbox_result &r)
+{
+	if (job.loginuid == unset || job.loginuid == r.loginuid)
+		return "";
+	return "this session's login uid is " + r.loginuid + ", and only CAP_AUDIT_CONTROL " +
+		"in the first user namespace could make it " + job.loginuid;
+}
 
 // The name a program logs by: its path's last part.
 std::string tag(const char *path)
@@ -30,7 +55,7 @@ sandbox_job program(const char *path, std::vector<std::string> words = {})
 {
 	sandbox_job job{path, {path}};
 	job.argv.insert(job.argv.end(), words.begin(), words.end());
-	job.loginuid = "4294967295";
+	job.loginuid = unset;
 	return job;
 }
 
@@ -78,7 +103,7 @@ TEST_P(Starts, UserbeaconLogsOnceAndEveryProcessExitsZero)
 	sandbox_job job = program(USERBEACON);
 	GetParam().set(job);
 	SANDBOX_RUN(r, job);
-	expect_one_record(r, tag(USERBEACON) + no_user);
+	expect_one_record(r, tag(USERBEACON) + user_line(r));
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(status_text(r.status), "exit 0");
@@ -118,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Contexts, Starts,
 struct record_case {
 	const char *name;
 	void (*set)(sandbox_job &job);
-	std::string body;   ///< after the program's name and ": "
+	std::string body;   ///< after the program's name and ": "; empty: the user line
 	const char *daemon; ///< how the daemon ends
 };
 
@@ -129,14 +154,17 @@ TEST_P(UserbeaconRecords, SayWhatTheDaemonFound)
 	sandbox_job job = program(USERBEACON);
 	GetParam().set(job);
 	SANDBOX_RUN(r, job);
-	expect_one_record(r, tag(USERBEACON) + GetParam().body);
+	if (std::string why = login_uid_missing(job, r); !why.empty())
+		GTEST_SKIP() << why;
+	const std::string &body = GetParam().body;
+	expect_one_record(r, tag(USERBEACON) + (body.empty() ? user_line(r) : body));
 	EXPECT_EQ(status_text(daemon_status(r)), GetParam().daemon);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UserbeaconRecords,
-	testing::Values(record_case{"no_user", [](sandbox_job &) {}, no_user, "exit 0"},
+	testing::Values(record_case{"no_user", [](sandbox_job &) {}, "", "exit 0"},
 		record_case{"login_name", [](sandbox_job &j) { j.loginuid = "0"; }, "User: root",
 			"exit 0"},
 		record_case{"null_is_directory", [](sandbox_job &j) { j.null_is_directory = true; },
@@ -261,7 +289,7 @@ class UserbeaconNames : public testing::TestWithParam<name_case> {};
 TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 {
 	const name_case &c = GetParam();
-	if (c.word.size() > 1024 && runs_emulated(c.path))
+	if (c.word.size() > 1024 && runs_on_cross_libc(c.path))
 		GTEST_SKIP()
 			<< "under qemu-user the C library is the cross toolchain's (Debian "
 			   "2.36-8cross1), whose syslog sends nothing for an identity this long; "
@@ -269,7 +297,7 @@ TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 	sandbox_job job = program(c.path);
 	job.argv = {c.word};
 	SANDBOX_RUN(r, job);
-	expect_one_record(r, c.logged + ": " + no_user);
+	expect_one_record(r, c.logged + ": " + user_line(r));
 	SANDBOX_RUN(failed, with_preload(job, FORK_SHIM));
 	EXPECT_EQ(failed.err, (c.reported + ": can't fork").substr(0, 4094) + "\n");
 	EXPECT_EQ(statuses(non_daemon_statuses(failed)), std::vector<std::string>{"exit 1"});
@@ -294,7 +322,7 @@ TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
 	job.log_socket = false;
 	SANDBOX_RUN(r, job);
 	EXPECT_EQ(status_text(r.status), "exit 0");
-	EXPECT_NE(r.console.find(tag(USERBEACON) + no_user), std::string::npos) << r.console;
+	EXPECT_NE(r.console.find(tag(USERBEACON) + user_line(r)), std::string::npos) << r.console;
 }
 
 // Every process of the run under memcheck: the daemon's included.
@@ -309,7 +337,7 @@ TEST(Userbeacon, MemcheckFindsNoErrorAndNoUnfreedByte)
 	SANDBOX_RUN(r, job);
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(status_text(r.status), "exit 0");
-	expect_one_record(r, tag(USERBEACON) + no_user);
+	expect_one_record(r, tag(USERBEACON) + user_line(r));
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), std::vector<std::string>{"exit 0"});
 	EXPECT_EQ(status_text(daemon_status(r)), "exit 0");
 }
@@ -339,7 +367,7 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 	sandbox_result r = sandbox_run(job);
 	SANDBOX_CHECK(r);
 	EXPECT_EQ(status_text(r.status), "exit 0");
-	EXPECT_EQ(r.read_back, std::string("daemon.err userbeacon: ") + no_user + "\n");
+	EXPECT_EQ(r.read_back, "daemon.err userbeacon: " + user_line(r) + "\n");
 }
 
 using journal_entry = std::map<std::string, std::string>;
@@ -381,7 +409,7 @@ struct journal_case {
 	sandbox_start start;
 	std::string word; ///< the first word it is started with
 	const char *loginuid;
-	const char *message;
+	const char *message; ///< empty: the user line
 };
 
 class UserbeaconJournal : public testing::TestWithParam<journal_case> {};
@@ -401,12 +429,14 @@ TEST_P(UserbeaconJournal, HoldsTheRecordAsDaemonErrUnderTheProgramsName)
 	job.loginuid = c.loginuid;
 	sandbox_result r = sandbox_run(with_journald(job, dir, "export"));
 	SANDBOX_CHECK(r);
+	if (std::string why = login_uid_missing(job, r); !why.empty())
+		GTEST_SKIP() << why;
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), (std::vector<std::string>{"exit 0", "exit 0"}));
 	std::vector<journal_entry> entries = journal_entries(r.read_back);
 	ASSERT_EQ(entries.size(), 1u) << r.read_back;
 	journal_entry &e = entries[0];
-	EXPECT_EQ(e["MESSAGE"], c.message);
+	EXPECT_EQ(e["MESSAGE"], *c.message ? c.message : user_line(r));
 	EXPECT_EQ(e["PRIORITY"], "3");        // LOG_ERR
 	EXPECT_EQ(e["SYSLOG_FACILITY"], "3"); // LOG_DAEMON
 	EXPECT_EQ(e["SYSLOG_IDENTIFIER"], "userbeacon");
@@ -417,11 +447,9 @@ INSTANTIATE_TEST_SUITE_P(Starts, UserbeaconJournal,
 	testing::Values(
 		// As a service manager or cron starts it: by its path, in a session
 		// of its own.
-		journal_case{"absolute_path", sandbox_start::own_session, USERBEACON, "4294967295",
-			no_user},
-		journal_case{"dot_slash", sandbox_start::terminal_job, "./userbeacon", "4294967295",
-			no_user},
-		journal_case{"empty_name", sandbox_start::terminal_job, "", "4294967295", no_user},
+		journal_case{"absolute_path", sandbox_start::own_session, USERBEACON, unset, ""},
+		journal_case{"dot_slash", sandbox_start::terminal_job, "./userbeacon", unset, ""},
+		journal_case{"empty_name", sandbox_start::terminal_job, "", unset, ""},
 		journal_case{
 			"login_name", sandbox_start::terminal_job, USERBEACON, "0", "User: root"}),
 	[](const testing::TestParamInfo<journal_case> &p) { return p.param.name; });

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// The run's mount namespace, with every mount in it private, so that what
+// the run mounts reaches no other namespace. Where our root is not a mount
+// point (root in a chroot, as pbuilder builds), "/" cannot be made private
+// itself: the mount it lies on is, reached through the root of a process
+// of the same mount namespace outside the chroot, an ancestor of ours.
+
+#include "sandbox_parts.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool is_mount_root(const char *path)
+{
+	struct statx st;
+	return statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &st) == 0 &&
+		(st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+		(st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+bool same_file(const std::string &a, const std::string &b)
+{
+	struct stat x, y;
+	return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+		x.st_ino == y.st_ino;
+}
+
+pid_t parent_of(pid_t pid)
+{
+	std::string status = slurp("/proc/" + std::to_string(pid) + "/status");
+	std::size_t at = status.find("\nPPid:");
+	return at == std::string::npos
+		? 0
+		: static_cast<pid_t>(std::strtol(status.c_str() + at + 6, nullptr, 10));
+}
+
+// The root of the nearest ancestor in our mount namespace whose root is
+// not ours, opened; -1 when there is none.
+int root_outside_chroot()
+{
+	for (pid_t pid = getppid(); pid > 0; pid = parent_of(pid)) {
+		std::string proc = "/proc/" + std::to_string(pid);
+		if (same_file(proc + "/ns/mnt", "/proc/self/ns/mnt") &&
+			!same_file(proc + "/root/", "/"))
+			return open((proc + "/root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	}
+	return -1;
+}
+
+} // namespace
+
+bool private_mounts(sandbox_result &r, bool new_namespace)
+{
+	if (is_mount_root("/")) {
+		if (new_namespace && unshare(CLONE_NEWNS) != 0)
+			return sandbox_broke(r, "unshare(CLONE_NEWNS)");
+		return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ||
+			sandbox_broke(r, "making / private");
+	}
+	// unshare moves our working directory to its copy in the new namespace.
+	int outside = root_outside_chroot();
+	bool ok = outside >= 0 && fchdir(outside) == 0 &&
+		(!new_namespace || unshare(CLONE_NEWNS) == 0) &&
+		mount(nullptr, ".", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && chdir("/") == 0;
+	int err = outside < 0 ? ENOENT : errno;
+	if (outside >= 0)
+		(void)close(outside);
+	errno = err;
+	return ok || sandbox_broke(r, "making the mount this chroot lies on private");
+}
