@@ -45,6 +45,11 @@ std::string journald_missing()
 {
 	if (!found(TESTING_JOURNALD) || !found(TESTING_JOURNALCTL))
 		return "systemd-journald or journalctl is not installed (Debian package systemd)";
+	// It finds its own cgroup there, and will not start without it.
+	struct stat st;
+	if (stat("/sys/fs/cgroup", &st) != 0)
+		return "systemd-journald needs the cgroup file system at /sys/fs/cgroup, and there "
+		       "is none here (a chroot without /sys)";
 	return "";
 }
 
