@@ -1,16 +1,20 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs a GoogleTest program as the user nobody, from /tmp, as a Debian build
-# daemon runs tests. Passes when every test passes there and none skips that
-# does not skip for root too; this machine gives nobody what the tests need.
-# Skips (77) where it cannot be tried: not root, the program out of
-# nobody's reach even so, user namespaces refused to nobody, or an
-# emulator.
+# daemon runs tests, in shards side by side. Passes when every test passes
+# there and none skips that does not skip for root too; this machine gives
+# nobody what the tests need. Skips (77) where it cannot be tried: not
+# root, user namespaces refused to nobody, or an emulator.
+# nobody gets a TMPDIR of its own, made in ours. Where the program or that
+# folder lies under a folder closed to others (a clone in a mktemp -d
+# folder, a TMPDIR of mode 700), the run is made in a private mount
+# namespace of root's, where each such folder on the way is covered by an
+# open one that holds just the next folder on the way.
 # The program's words come last; an emulator's may stand before them.
 set -u
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 # The names GoogleTest lists at its end as skipped.
-skipped() { printf '%s\n' "$1" | sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' | sort; }
+skipped() { sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' "$@" | sort -u; }
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: not root, so this run is an ordinary user's already"
   exit 77
@@ -19,56 +23,81 @@ if [ $# -gt 1 ]; then
   echo "skipped: under an emulator: qemu-user runs a thread of its own, and a process of more than one thread cannot enter a user namespace"
   exit 77
 fi
-bin=$(eval "printf %s \"\${$#}\"")
+bin=$1
 # After a login the session's login uid is set, and only root may change
 # it then; both runs start from where a fresh machine starts, with none.
 [ -w "/proc/$$/loginuid" ] && { printf 4294967295 >"/proc/$$/loginuid"; } 2>/dev/null
-# A build under a folder closed to others (a clone in a mktemp -d folder,
-# say): in a private mount namespace of root's, each such folder on the
-# way is covered by an open one that holds just the next folder on the way.
-# The staging folder is made and removed out here, where no mount holds it.
-if [ -z "${AS_USER_STAGING:-}" ] && ! as_nobody test -x "$bin"; then
-  staging=$(mktemp -d)
-  AS_USER_STAGING=$staging unshare --mount sh "$0" "$@"
-  status=$?
-  rm -rf "$staging"
-  exit "$status"
+
+# Out here, where no mount holds it: nobody's TMPDIR, made and removed.
+if [ -z "${AS_USER_HOME:-}" ]; then
+  home=$(mktemp -d) || exit 1
+  chown 65534:65534 "$home"
+  trap 'rm -rf "$home"' EXIT
+  trap 'exit 1' INT TERM HUP
+  if as_nobody test -x "$bin" && as_nobody test -w "$home"; then
+    AS_USER_HOME=$home sh "$0" "$@"
+  else
+    AS_USER_HOME=$home AS_USER_OPEN=1 unshare --mount sh "$0" "$@"
+  fi
+  exit $?
 fi
-if [ -n "${AS_USER_STAGING:-}" ]; then
-  mount --make-rprivate /
-  staging=$AS_USER_STAGING
+home=$AS_USER_HOME
+
+# Opens the way to a path for nobody, in our private mount namespace: the
+# next folder is held open while its closed parent is covered, then bound
+# back in from that descriptor.
+open_way() {
   dir=/
   set -f
   IFS=/
-  for part in ${bin#/}; do
+  for part in ${1#/}; do
     if ! as_nobody test -x "$dir"; then
-      mkdir "$staging/$part"
-      mount --bind "$dir/$part" "$staging/$part"
+      exec 3<"$dir/$part"
       mount -t tmpfs -o mode=755 open "$dir"
       mkdir "$dir/$part"
-      mount --bind "$staging/$part" "$dir/$part"
+      mount --no-canonicalize --bind /proc/self/fd/3 "$dir/$part"
+      exec 3<&-
     fi
     dir=${dir%/}/$part
   done
   unset IFS
   set +f
+}
+if [ -n "${AS_USER_OPEN:-}" ]; then
+  mount --make-rprivate /
+  open_way "$bin"
+  open_way "$home"
 fi
-if ! as_nobody test -x "$bin"; then
-  echo "skipped: the user nobody cannot reach $bin"
-  exit 77
-fi
+for path in "$bin" "$home"; do
+  if ! as_nobody test -x "$path"; then
+    echo "the user nobody cannot reach $path, even with the way opened" >&2
+    exit 1
+  fi
+done
 if ! why=$(as_nobody unshare --user --map-root-user --mount true 2>&1); then
   echo "skipped: user namespaces are refused to nobody here: $why"
   exit 77
 fi
-out=$(cd /tmp && as_nobody "$@" 2>&1)
-status=$?
-printf '%s\n' "$out"
-[ "$status" -eq 0 ] || exit 1
-[ -n "$(skipped "$out")" ] || exit 0
-as_root=$(skipped "$(cd /tmp && "$@" 2>&1)")
-only_nobody=$(skipped "$out" | while read -r name; do
-  printf '%s\n' "$as_root" | grep -qxF "$name" || echo "$name"
+
+# Shards side by side, each with its output in nobody's TMPDIR.
+shards=$(nproc)
+[ "$shards" -le 4 ] || shards=4
+i=0
+while [ "$i" -lt "$shards" ]; do
+  (cd /tmp && GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i TMPDIR=$home \
+    as_nobody "$@" >"$home/shard.$i" 2>&1; echo $? >"$home/status.$i") &
+  i=$((i + 1))
+done
+wait
+cat "$home"/shard.*
+failed=$(cat "$home"/status.* | grep -cvx 0)
+[ "$failed" -eq 0 ] || exit 1
+names=$(skipped "$home"/shard.*)
+[ -n "$names" ] || exit 0
+# Those that skipped, again as root: each must skip there too.
+(cd /tmp && "$@" --gtest_filter="$(printf '%s' "$names" | tr '\n' ':')" >"$home/root" 2>&1)
+only_nobody=$(printf '%s\n' "$names" | while read -r name; do
+  skipped "$home/root" | grep -qxF "$name" || echo "$name"
 done)
 [ -z "$only_nobody" ] && exit 0
 printf 'skipped as nobody only, though user namespaces work here:\n%s\n' "$only_nobody" >&2

@@ -253,9 +253,11 @@ std::vector<std::string> valgrind_words(std::vector<std::string> words)
 {
 #if defined(TESTING_VALGRIND) && !defined(TESTING_SANITIZED)
 	// No gdbserver: its files in /tmp are named by pid, which repeats in a
-	// pid namespace.
-	std::vector<std::string> prefix = {TESTING_VALGRIND, "-q", "--vgdb=no", "--leak-check=full",
-		"--show-leak-kinds=all", "--errors-for-leak-kinds=all", "--error-exitcode=99"};
+	// pid namespace. No inlined frames in its reports: reading them costs a
+	// quarter of each start, and a report fails the test either way.
+	std::vector<std::string> prefix = {TESTING_VALGRIND, "-q", "--vgdb=no",
+		"--read-inline-info=no", "--leak-check=full", "--show-leak-kinds=all",
+		"--errors-for-leak-kinds=all", "--error-exitcode=99"};
 	words.insert(words.begin(), prefix.begin(), prefix.end());
 #endif
 	return words;

@@ -4,12 +4,14 @@
 #include "temp_folder.hpp"
 
 #include <cstdlib>
-#include <filesystem>
+#include <string>
 
 std::string temp_folder(const std::string &name)
 {
-	std::error_code error;
-	std::filesystem::path top = std::filesystem::temp_directory_path(error);
-	std::string dir = ((error ? "/tmp" : top) / (name + ".XXXXXX")).string();
+	// A TMPDIR that we cannot use is an error to report, not a reason to
+	// take /tmp instead.
+	const char *top = std::getenv("TMPDIR");
+	std::string dir =
+		std::string(top != nullptr && *top != '\0' ? top : "/tmp") + "/" + name + ".XXXXXX";
 	return mkdtemp(dir.data()) == nullptr ? "" : dir;
 }

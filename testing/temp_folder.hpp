@@ -6,7 +6,7 @@
 #include <string>
 
 /// Makes a new empty folder NAME.XXXXXX in TMPDIR, or in /tmp where TMPDIR
-/// names no folder; its path, or empty when it cannot.
+/// is unset or empty; its path, or empty (errno set) when it cannot.
 std::string temp_folder(const std::string &name);
 
 #endif
