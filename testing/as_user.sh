@@ -43,20 +43,36 @@ if [ -z "${AS_USER_HOME:-}" ]; then
 fi
 home=$AS_USER_HOME
 
-# Opens the way to a path for nobody, in our private mount namespace: the
-# next folder is held open while its closed parent is covered, then bound
-# back in from that descriptor.
+# The part of path $2 right under folder $1, where $2 lies below it.
+next_part() {
+  case $2 in
+    "${1%/}"/*) rest=${2#"${1%/}"/}; printf '%s' "${rest%%/*}" ;;
+  esac
+}
+# Puts the thing open on descriptor $1 back at $2 under the cover: a
+# folder onto a new folder, a file onto a new file.
+bind_back() {
+  if [ -d "/proc/self/fd/$1" ]; then mkdir "$2"; else : >"$2"; fi
+  mount --no-canonicalize --bind "/proc/self/fd/$1" "$2"
+}
+# Opens the way to path $1 for nobody, in our private mount namespace: the
+# next thing on the way, and that on the way to path $2 where it passes the
+# same folder, are held open while their closed folder is covered, then
+# bound back in from those descriptors.
 open_way() {
   dir=/
   set -f
   IFS=/
   for part in ${1#/}; do
     if ! as_nobody test -x "$dir"; then
+      other=$(next_part "$dir" "$2")
+      [ "$other" != "$part" ] || other=
       exec 3<"$dir/$part"
+      [ -z "$other" ] || exec 4<"$dir/$other"
       mount -t tmpfs -o mode=755 open "$dir"
-      mkdir "$dir/$part"
-      mount --no-canonicalize --bind /proc/self/fd/3 "$dir/$part"
-      exec 3<&-
+      bind_back 3 "$dir/$part"
+      [ -z "$other" ] || bind_back 4 "$dir/$other"
+      exec 3<&- 4<&-
     fi
     dir=${dir%/}/$part
   done
@@ -65,8 +81,8 @@ open_way() {
 }
 if [ -n "${AS_USER_OPEN:-}" ]; then
   mount --make-rprivate /
-  open_way "$bin"
-  open_way "$home"
+  open_way "$bin" "$home"
+  open_way "$home" "$bin"
 fi
 for path in "$bin" "$home"; do
   if ! as_nobody test -x "$path"; then
@@ -90,8 +106,11 @@ while [ "$i" -lt "$shards" ]; do
 done
 wait
 cat "$home"/shard.*
-failed=$(cat "$home"/status.* | grep -cvx 0)
-[ "$failed" -eq 0 ] || exit 1
+i=0
+while [ "$i" -lt "$shards" ]; do
+  [ "$(cat "$home/status.$i" 2>/dev/null)" = 0 ] || exit 1
+  i=$((i + 1))
+done
 names=$(skipped "$home"/shard.*)
 [ -n "$names" ] || exit 0
 # Those that skipped, again as root: each must skip there too.

@@ -44,12 +44,14 @@ bool enter_user_namespace(sandbox_result &r)
 
 // The login uid is inherited from here. Once set, only CAP_AUDIT_CONTROL in
 // the first user namespace may change it (EPERM otherwise): the run then
-// keeps the session's, and the runner says which it has.
-void set_loginuid(const std::string &uid, sandbox_result &r)
+// keeps the session's, and the runner says which it has. session is the
+// one read before any user namespace, where a uid it does not map reads
+// as unset.
+void set_loginuid(const std::string &uid, const std::string &session, sandbox_result &r)
 {
-	std::string now = slurp("/proc/self/loginuid");
-	if (!uid.empty() && now != uid && !write_text("/proc/self/loginuid", uid) &&
-		!(errno == EPERM && now != "4294967295"))
+	if (!uid.empty() && slurp("/proc/self/loginuid") != uid &&
+		!write_text("/proc/self/loginuid", uid) &&
+		!(errno == EPERM && session != "4294967295"))
 		(void)sandbox_broke(r, "setting the login uid to " + uid);
 }
 
@@ -103,6 +105,7 @@ void sandbox_dir_remove(const std::string &dir)
 
 void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_result &r)
 {
+	std::string session = slurp("/proc/self/loginuid");
 	if (geteuid() == 0 ? !private_mounts(r, true)
 			   : !enter_user_namespace(r) || !private_mounts(r, false))
 		return;
@@ -128,5 +131,5 @@ void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_resul
 			r.broken = errno_text("binding " + b.from + " over " + b.to);
 			return;
 		}
-	set_loginuid(job.loginuid, r);
+	set_loginuid(job.loginuid, session, r);
 }

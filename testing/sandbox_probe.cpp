@@ -4,15 +4,18 @@
 // we are not root, a mount namespace with every mount private, a pid
 // namespace and a /proc of its own. What it refuses is the one reason a run
 // skips; where it passes, every step of a run that fails is the sandbox's
-// own fault.
+// own fault. So it shares no step with the run: a fault there must fail
+// the tests, not skip them.
 
 #include "sandbox_parts.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,15 +49,31 @@ std::string user_namespace()
 	return "";
 }
 
-// The probe's steps; the first that failed, or empty.
+bool is_mount_root(const char *path)
+{
+	struct statx st;
+	return statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &st) == 0 &&
+		(st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// The probe's steps; the first that failed, or empty. Root in a chroot,
+// where / is not a mount point, may make the namespaces and mount a /proc
+// whatever the chroot: the probe mounts nothing there, which it could not
+// make private the simple way.
 std::string try_setup()
 {
-	sandbox_result r;
 	std::string why = geteuid() == 0 ? "" : user_namespace();
-	if (!why.empty() || !private_mounts(r, geteuid() == 0))
-		return why + r.broken;
+	if (!why.empty())
+		return why;
+	if (geteuid() == 0 && unshare(CLONE_NEWNS) != 0)
+		return errno_text("unshare(CLONE_NEWNS)");
+	bool chrooted = !is_mount_root("/");
+	if (!chrooted && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+		return errno_text("making / private");
 	if (unshare(CLONE_NEWPID) != 0)
 		return errno_text("unshare(CLONE_NEWPID)");
+	if (chrooted)
+		return "";
 	pid_t pid = fork();
 	if (pid == 0)
 		_exit(mount("proc", "/proc", "proc", 0, nullptr) == 0 ? 0 : errno);

@@ -205,8 +205,11 @@ std::string absolute_path(const std::string &path)
 sandbox_result sandbox_run(const sandbox_job &job)
 {
 	std::string refused = sandbox_refused();
-	if (!refused.empty())
+	if (!refused.empty()) {
+		if (!job.scratch.empty())
+			sandbox_dir_remove(job.scratch);
 		return sandbox_result{.skipped = refused};
+	}
 	sandbox_job run = job;
 	run.path = absolute_path(job.path);
 	if (!run.service.empty())

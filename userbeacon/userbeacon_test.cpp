@@ -41,8 +41,12 @@ std::string login_uid_missing(const sandbox_job &job, const sandbox_result &r)
 {
 	if (job.loginuid == unset || job.loginuid == r.loginuid)
 		return "";
-	return "this session's login uid is " + r.loginuid + ", and only CAP_AUDIT_CONTROL " +
-		"in the first user namespace could make it " + job.loginuid;
+	std::string now = r.loginuid == unset ? "set to a uid that the run's user namespace does "
+						"not map (it reads as unset there)"
+					      : r.loginuid;
+	return "this session's login uid is " + now +
+		", and only CAP_AUDIT_CONTROL in the first user namespace could make it " +
+		job.loginuid;
 }
 
 // The name a program logs by: its path's last part.
