@@ -10,8 +10,10 @@
 #include "proc.hpp"
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -33,6 +35,8 @@ pid_t start_service(const std::vector<std::string> &words)
 		(void)dup2(null, 0);
 		(void)dup2(null, 1);
 		(void)dup2(null, 2);
+		// Nothing the runner holds, nor what the test was started with.
+		(void)close_range(3, UINT_MAX, 0);
 		std::vector<char *> argv = argv_of(words);
 		(void)execv(argv[0], argv.data());
 		_exit(127);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -158,6 +159,25 @@ TEST(SandboxRun, LeavesNoFolderWhenTheTestIsKilled)
 	ASSERT_GT(runner, 0) << "no runner was seen";
 	EXPECT_TRUE(made) << "the run made no folder in TMPDIR";
 	EXPECT_TRUE(empty) << "the run's folder was left in " << top;
+}
+
+// The service, a log daemon in the real runs, gets its standard streams
+// and nothing else: not what the runner holds, nor what the test was left.
+TEST(SandboxRun, GivesTheServiceNothingButItsStandardStreams)
+{
+	std::string d = temp_folder("sandbox-service");
+	ASSERT_NE(d, "");
+	int left = open("/dev/null", O_RDONLY); // not closed on exec, as a caller may leave one
+	sandbox_job job{"/bin/true", {"true"}};
+	job.log_socket = false;
+	job.service = {
+		"/bin/sh", "-c", "ls /proc/self/fd >" + d + "/fds; : >/dev/log; exec sleep 10"};
+	job.read_back = d + "/fds";
+	job.scratch = d;
+	sandbox_result r = sandbox_run(job);
+	(void)close(left);
+	SANDBOX_CHECK(r);
+	EXPECT_EQ(r.read_back, "0\n1\n2\n3\n"); // 3: the folder ls reads
 }
 
 TEST(SandboxLog, ReceivesEachRecordWholePastAnyFixedBuffer)
