@@ -9,12 +9,12 @@
 
 #include "proc.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -129,37 +129,14 @@ void runner(const sandbox_job &job, int report)
 	send(report, encode(r));
 }
 
-// Where the test is killed, as CTest's time-out does, this process alone
-// can still end the run and remove its folders: its /dev is bound from the
-// run's folder here, so that comes off first. runner is 0 once reaped.
-[[noreturn]] void abandon(pid_t runner, const std::string &dir, const std::string &scratch)
+// Waits for the runner and returns its wait status. What a killed test
+// leaves in TMPDIR goes with CTest's emptying of the tests' TMPDIR.
+int wait_runner(pid_t runner)
 {
-	if (runner > 0) {
-		(void)kill(runner, SIGKILL);
-		(void)waitpid(runner, nullptr, 0);
+	int status = 0;
+	while (waitpid(runner, &status, 0) < 0 && errno == EINTR) {
 	}
-	for (const std::string &mount : {std::string("/dev"), dir + "/null", dir + "/pts"})
-		(void)umount2(mount.c_str(), MNT_DETACH);
-	sandbox_dir_remove(dir);
-	if (!scratch.empty())
-		sandbox_dir_remove(scratch);
-	_exit(1);
-}
-
-// Waits for the runner and returns its wait status. The test's end of the
-// result pipe closing shows on ours as an error: the test is gone, also
-// when the runner ended of it (a write to that pipe then kills it).
-int watch_runner(pid_t runner, int report, const std::string &dir, const std::string &scratch)
-{
-	for (;;) {
-		int status;
-		bool ended = waitpid(runner, &status, WNOHANG) == runner;
-		pollfd p = {report, 0, 0};
-		if (poll(&p, 1, ended ? 0 : 10) == 1 && (p.revents & POLLERR) != 0)
-			abandon(ended ? 0 : runner, dir, scratch);
-		if (ended)
-			return status;
-	}
+	return status;
 }
 
 // Ends this process as the runner ended, so that the test can say how.
@@ -193,7 +170,8 @@ int watch_runner(pid_t runner, int report, const std::string &dir, const std::st
 		send(report, encode({.broken = errno_text("forking the runner")}));
 		_exit(0);
 	}
-	end_like(watch_runner(pid, report, dir, job.scratch));
+	(void)close(report);
+	end_like(wait_runner(pid));
 }
 
 } // namespace

@@ -135,32 +135,6 @@ TEST(SandboxRun, SaysHowAKilledRunnerEnded)
 	EXPECT_EQ(r.broken, "the runner died: signal 9");
 }
 
-// As when CTest's time-out kills a test: the run ends, and its folder goes.
-TEST(SandboxRun, LeavesNoFolderWhenTheTestIsKilled)
-{
-	SANDBOX_RUN(plain, (sandbox_job{"/bin/true", {"true"}}));
-	std::string top = temp_folder("sandbox-test");
-	ASSERT_NE(top, "");
-	pid_t test = fork();
-	if (test == 0) {
-		(void)setenv("TMPDIR", top.c_str(), 1);
-		(void)sandbox_run(sleeper());
-		_exit(0);
-	}
-	std::atomic<bool> ended = false;
-	pid_t runner = wait_for_runner(test, ended);
-	bool made = !std::filesystem::is_empty(top);
-	(void)kill(test, SIGKILL);
-	(void)waitpid(test, nullptr, 0);
-	for (int i = 0; i < 500 && !std::filesystem::is_empty(top); i++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	bool empty = std::filesystem::is_empty(top);
-	std::filesystem::remove_all(top);
-	ASSERT_GT(runner, 0) << "no runner was seen";
-	EXPECT_TRUE(made) << "the run made no folder in TMPDIR";
-	EXPECT_TRUE(empty) << "the run's folder was left in " << top;
-}
-
 // The service, a log daemon in the real runs, gets its standard streams
 // and nothing else: not what the runner holds, nor what the test was left.
 TEST(SandboxRun, GivesTheServiceNothingButItsStandardStreams)

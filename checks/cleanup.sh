@@ -1,0 +1,33 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# What runs leave when CTest's time-out kills them, with the program (and
+# journald, where installed) still running: their folders in the tests'
+# TMPDIR are there after a run without the emptying, and gone after a run
+# with it; no process of theirs is left.
+set -eu
+src=$1
+logged_by=$2
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+trap 'exit 1' INT TERM HUP
+cmake -S "$src/checks/cleanup" -B "$top/b" -DSOURCE="$src" -DLOGGED_BY="$logged_by" >/dev/null
+left() { find "$top/b/tmp" -mindepth 1 -maxdepth 1 | sort; }
+running() { pgrep -f -x '/bin/sleep 31.5' || true; }
+# Without the emptying afterwards: the killed runs leave their folders.
+ctest --test-dir "$top/b" -E '^tmpdir\.empty_after$' >"$top/first.log" 2>&1 || true
+grep -q 'own_socket .*Timeout' "$top/first.log" || {
+  echo "the run was not killed by CTest's time-out:" >&2
+  cat "$top/first.log" >&2
+  exit 1
+}
+[ -n "$(left)" ] || { echo "the killed runs left nothing: nothing was tested" >&2; exit 1; }
+ctest --test-dir "$top/b" >"$top/second.log" 2>&1 || true
+if [ -n "$(left)" ]; then
+  echo "left in the tests' TMPDIR after the run:" >&2
+  left >&2
+  exit 1
+fi
+if [ -n "$(running)" ]; then
+  echo "processes of the killed runs are left: $(running)" >&2
+  exit 1
+fi

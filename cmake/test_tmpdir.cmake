@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+# Every test's TMPDIR is a folder of the build's own, which CTest empties
+# before the tests run and again after them: what a test leaves there, one
+# that CTest's time-out killed with all its processes included, is gone by
+# the end of the run, or at the latest when the next run starts.
+set(TEST_TMPDIR ${PROJECT_BINARY_DIR}/tmp)
+set(TEST_TMPDIR_PROPERTIES ENVIRONMENT TMPDIR=${TEST_TMPDIR} FIXTURES_REQUIRED test_tmpdir)
+file(MAKE_DIRECTORY ${TEST_TMPDIR})
+
+# The two tests that empty it, in the folder that calls this.
+function(add_test_tmpdir_fixture)
+  set(empty ${CMAKE_COMMAND} -DDIR=${TEST_TMPDIR} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/empty_folder.cmake)
+  add_test(NAME tmpdir.empty_before COMMAND ${empty})
+  add_test(NAME tmpdir.empty_after COMMAND ${empty})
+  set_tests_properties(tmpdir.empty_before PROPERTIES FIXTURES_SETUP test_tmpdir LABELS fixture)
+  set_tests_properties(tmpdir.empty_after PROPERTIES FIXTURES_CLEANUP test_tmpdir LABELS fixture)
+endfunction()
+
+# Gives every test that add_test made in the calling folder that TMPDIR;
+# gtest_discover_tests takes TEST_TMPDIR_PROPERTIES among its PROPERTIES.
+function(tests_use_tmpdir)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  list(FILTER tests EXCLUDE REGEX "^tmpdir\\.")
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES ${TEST_TMPDIR_PROPERTIES})
+  endif()
+endfunction()
