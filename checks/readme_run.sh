@@ -8,8 +8,10 @@ set -eu
 src=$1
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d)
-trap 'rm -rf "$top"' EXIT
+trap 'rm -rf "$top" ${open:+"$open"}' EXIT
+trap 'exit 1' INT TERM HUP
 chmod 755 "$top"
+open=
 expected='$ intgrow
 Adding values 1 9 3 1
 1, 9, 3, 1
@@ -33,13 +35,23 @@ normal() {
     -e "s/^in the journal: $time [^ ]* userbeacon\[[0-9]*\]/in the journal: TIME HOST userbeacon[PID]/" \
     -e 's/userbeacon\(\[PID\]\)*: \(We are a daemon, no logged user\|User: [^ ]*\)$/userbeacon\1: RECORD/'
 }
+# The folder for a run: ours, or for nobody one it can reach, with a
+# TMPDIR of its own.
 try() {
   who=$1
   shift
-  sh "$here/copy_tree.sh" "$src" "$top/$who"
+  at=$top
+  if [ "$who" = nobody ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$top"; then
+    open=$(mktemp -d /tmp/readme_run.XXXXXX)
+    chmod 755 "$open"
+    at=$open
+    echo "the tests' TMPDIR is closed to nobody: its copy is in $at"
+  fi
+  sh "$here/copy_tree.sh" "$src" "$at/$who"
+  mkdir "$at/$who.tmp"
   # Only root hands the copy to nobody; any other user runs in their own.
-  [ "$who" != nobody ] || chown -R 65534:65534 "$top/$who"
-  if ! out=$("$@" env HOME="$top/$who" "$top/$who/scripts/run" 2>&1); then
+  [ "$who" != nobody ] || chown -R 65534:65534 "$at/$who" "$at/$who.tmp"
+  if ! out=$("$@" env HOME="$at/$who" TMPDIR="$at/$who.tmp" "$at/$who/scripts/run" 2>&1); then
     printf 'scripts/run as %s failed:\n%s\n' "$who" "$out" >&2
     exit 1
   fi
