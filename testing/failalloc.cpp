@@ -26,24 +26,43 @@ void __wrap_free(void *p);
 
 namespace {
 
+// The addresses of the blocks given and not yet freed: an open-addressing
+// set with linear probing, null marking an empty slot. Its own memory comes
+// from the real allocator, so keeping it never calls back in here; a free
+// or realloc of a block the C library allocated finds no entry, and counts
+// nothing.
+struct block_set {
+	void **slots;      // size entries, or null before the first block
+	std::size_t size;  // a power of two, or 0
+	std::size_t count; // addresses held
+	bool lost;         // a block given found no room: the count is short
+};
+
 struct failalloc_state {
 	long calls;
 	long nth;
 	bool armed;
 	std::size_t last_size;
-	long live; // blocks given and not yet freed
+	block_set live;
 };
 
 // The wrapped calls have no argument to carry a counter in, so this test-only
 // helper keeps the one piece of process-wide state in the tree.
 failalloc_state state;
 
+void arm(long nth)
+{
+	state.calls = 0;
+	state.nth = nth;
+	state.armed = true;
+	state.last_size = 0;
+}
+
 bool must_fail(std::size_t size)
 {
 	if (!state.armed) {
 		const char *nth = std::getenv("FAILALLOC_NTH");
-		state = failalloc_state{
-			0, nth ? std::strtol(nth, nullptr, 10) : 0, true, 0, state.live};
+		arm(nth ? std::strtol(nth, nullptr, 10) : 0);
 	}
 	state.last_size = size;
 	if (++state.calls != state.nth)
@@ -52,24 +71,101 @@ bool must_fail(std::size_t size)
 	return true;
 }
 
-// A block handed out, counted as live until it is freed.
+// Where the probe for p starts. Blocks are aligned, so the low bits say
+// little: a multiplicative hash spreads the rest over the slots.
+std::size_t home_of(const block_set &s, const void *p)
+{
+	auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+	return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15U) >> 32) & (s.size - 1);
+}
+
+// The slot that holds p, or the empty slot where its probe ends.
+std::size_t slot_of(const block_set &s, const void *p)
+{
+	std::size_t i = home_of(s, p);
+	while (s.slots[i] != nullptr && s.slots[i] != p)
+		i = (i + 1) & (s.size - 1);
+	return i;
+}
+
+// Twice the slots, at least 64, the addresses moved over; false when the
+// real allocator has no room for them.
+bool grow(block_set &s)
+{
+	std::size_t size = s.size == 0 ? 64 : 2 * s.size;
+	auto *slots = static_cast<void **>(__real_calloc(size, sizeof(void *)));
+	if (slots == nullptr)
+		return false;
+	block_set bigger{slots, size, s.count, s.lost};
+	for (std::size_t i = 0; i < s.size; i++)
+		if (s.slots[i] != nullptr)
+			bigger.slots[slot_of(bigger, s.slots[i])] = s.slots[i];
+	__real_free(s.slots);
+	s = bigger;
+	return true;
+}
+
+// A block handed out, held until it is freed. The set stays at most half
+// full, so that every probe soon meets an empty slot. An address already
+// held was freed where no wrapper saw it, and is held once.
 void *given(void *p)
 {
-	if (p != nullptr)
-		++state.live;
+	block_set &s = state.live;
+	if (p == nullptr)
+		return p;
+	if (2 * (s.count + 1) > s.size && !grow(s)) {
+		s.lost = true;
+		return p;
+	}
+	std::size_t i = slot_of(s, p);
+	if (s.slots[i] == nullptr) {
+		s.slots[i] = p;
+		s.count++;
+	}
 	return p;
+}
+
+// Takes p out of the set: true when it was there, a block given here.
+// Each address after the freed slot, up to the next empty one, moves back
+// into it if the slot lies on that address's probe, so no probe is cut.
+bool taken_back(void *p)
+{
+	block_set &s = state.live;
+	if (p == nullptr || s.count == 0)
+		return false;
+	std::size_t hole = slot_of(s, p);
+	if (s.slots[hole] == nullptr)
+		return false;
+	std::size_t mask = s.size - 1;
+	for (std::size_t j = (hole + 1) & mask; s.slots[j] != nullptr; j = (j + 1) & mask) {
+		std::size_t home = home_of(s, s.slots[j]);
+		if (((j - home) & mask) >= ((j - hole) & mask)) {
+			s.slots[hole] = s.slots[j];
+			hole = j;
+		}
+	}
+	s.slots[hole] = nullptr;
+	s.count--;
+	return true;
 }
 
 // In a program started with FAILALLOC_NTH, a block still live at exit is a
 // leak: said on stderr, and the exit status becomes 98. This sees a leak on
 // every build, also under an emulator where memcheck and the sanitizers
-// cannot run.
+// cannot run. The set goes back to the real allocator first, so memcheck
+// sees none of it.
 [[gnu::destructor]] void report_leaks()
 {
-	if (state.live == 0 || std::getenv("FAILALLOC_NTH") == nullptr)
+	block_set s = state.live;
+	__real_free(s.slots);
+	state.live = block_set{};
+	if (std::getenv("FAILALLOC_NTH") == nullptr || (s.count == 0 && !s.lost))
 		return;
 	(void)std::fflush(stdout);
-	(void)std::fprintf(stderr, "failalloc: %ld blocks not freed at exit\n", state.live);
+	if (s.lost)
+		(void)std::fputs("failalloc: too many live blocks to track\n", stderr);
+	else
+		(void)std::fprintf(stderr, "failalloc: %zu blocks not freed at exit\n", s.count);
 	std::_Exit(98);
 }
 
@@ -77,7 +173,7 @@ void *given(void *p)
 
 void failalloc_arm(long nth)
 {
-	state = failalloc_state{0, nth, true, 0, state.live};
+	arm(nth);
 }
 
 long failalloc_count()
@@ -107,10 +203,13 @@ void *__wrap_realloc(void *p, std::size_t size)
 	if (must_fail(size))
 		return nullptr;
 	void *q = __real_realloc(p, size);
-	if (p == nullptr && q != nullptr)
-		++state.live; // a new block where there was none
-	else if (p != nullptr && q == nullptr && size == 0)
-		--state.live; // the old block freed, and none given back
+	// A block given here stays so at its new address; one from elsewhere
+	// stays not counted. With size 0 the C library may free p and give
+	// nothing back.
+	if (p == nullptr)
+		return given(q);
+	if ((q != nullptr || size == 0) && taken_back(p))
+		return given(q);
 	return q;
 }
 
@@ -122,8 +221,7 @@ char *__wrap_strdup(const char *s)
 
 void __wrap_free(void *p)
 {
-	if (p != nullptr)
-		--state.live;
+	(void)taken_back(p);
 	__real_free(p);
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
