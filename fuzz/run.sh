@@ -7,12 +7,22 @@
 # kept in the findings folder, with the command that replays it.
 set -eu
 target=$1 seeds=$2 seconds=${FUZZ_SECONDS:-$3} findings=$4 most=$5
+# True when the whole number $1 is larger than $2. Compared as text, so that
+# no number is too long for the shell's arithmetic: the one with more digits
+# is larger, and of two as long, the later in sorted order.
+more_than() {
+  if [ ${#1} -ne ${#2} ]; then
+    [ ${#1} -gt ${#2} ]
+  else
+    [ "$(printf '%s\n' "$2" "$1" | LC_ALL=C sort | tail -n 1)" != "$2" ]
+  fi
+}
 case $seconds in
   '' | *[!0-9]* | 0*)
     echo "FUZZ_SECONDS must be a whole number of seconds, 1 or more: '$seconds'" >&2
     exit 1 ;;
 esac
-if [ "$seconds" -gt "$most" ]; then
+if more_than "$seconds" "$most"; then
   echo "FUZZ_SECONDS=$seconds is more than this build's CTest time-out leaves room for" \
     "($most s); configure with -DFUZZ_SECONDS=$seconds to fuzz that long" >&2
   exit 1
