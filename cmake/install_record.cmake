@@ -3,7 +3,8 @@
 # install fills were there before it, so that scripts/uninstall removes only
 # the folders the install made. The first install into a place records it;
 # a later one into the same place keeps that record. A staged install (one
-# with DESTDIR, as cpack's) is never uninstalled, and records nothing.
+# with DESTDIR, as the Debian package build's or scripts/uninstall's own
+# scratch one) is never uninstalled, and records nothing.
 # Needs RECORD_DIR and FOLDERS (relative to the prefix, "." the prefix
 # itself).
 if(NOT "$ENV{DESTDIR}" STREQUAL "")
