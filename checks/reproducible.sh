@@ -1,27 +1,78 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Passes when two builds of the tree as it stands, copied to two folders,
-# give the same programs, byte for byte, and when the release tarball
-# (package_source) comes out the same twice. The Debian package's own
-# reproducibility is check.package's.
+# Passes when two copies of the tree as it stands, built in two folders,
+# give the same programs, byte for byte, and the same release tarball
+# (package_source), packed a second apart. One copy lies on the build's own
+# disk, a git work tree that also holds an untracked file and one that
+# .git/info/exclude names, and root builds and packs it; the other lies on
+# a tmpfs of the check's own, without git, and another user (tester, else
+# nobody) builds and packs it. Not root, or where no tmpfs can be mounted,
+# it compares what it can and then skips (77), saying what it left out.
+# The Debian package's own reproducibility is check.package's.
 set -eu
 src=$1
+bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# Root mounts the tmpfs in a mount namespace of its own, so that the mount
+# ends with the check however the check ends.
+if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] &&
+  unshare --mount --propagation private true 2>/dev/null; then
+  reproducible_mounts=own exec unshare --mount --propagation private sh "$0" "$@"
+fi
 top=$(mktemp -d)
-trap 'rm -rf "$top"' EXIT
-for tree in one second-tree; do
-  sh "$here/copy_tree.sh" "$src" "$top/$tree"
-  cmake -S "$top/$tree" -B "$top/$tree/out" -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$top/$tree/out" -j "$(nproc)" >/dev/null
-done
+disk=$(mktemp -d "$bin/reproducible.XXXXXX")
+trap 'umount "$top/tmpfs" 2>/dev/null || true; rm -rf "$top" "$disk"' EXIT
+trap 'exit 1' INT TERM HUP
+chmod 755 "$top"
+mkdir "$top/tmpfs"
+skip=
+as=
+if [ "$(id -u)" -ne 0 ]; then
+  skip="not root: $(id -un) packed both copies, neither on a tmpfs of the check's own"
+else
+  user=tester
+  id -u "$user" >/dev/null 2>&1 || user=nobody
+  as="setpriv --reuid=$(id -u "$user") --regid=$(id -g "$user") --clear-groups"
+  if [ "${reproducible_mounts:-}" = own ] && mount -t tmpfs -o mode=755 tmpfs "$top/tmpfs"; then
+    [ "$(stat -f -c %T "$top/tmpfs")" = tmpfs ] || { echo "$top/tmpfs is no tmpfs" >&2; exit 1; }
+  else
+    skip="no tmpfs could be mounted here: both copies on $(stat -f -c %T "$top")"
+  fi
+fi
+
+one=$disk/one
+sh "$here/copy_tree.sh" "$src" "$one"
+# git's list there is the copied files, not what else lies in the folder.
+(cd "$one" && git -c init.defaultBranch=main init -q && git add -Af . &&
+  echo notes >notes.txt && echo secret >secret.txt && echo secret.txt >>.git/info/exclude)
+second=$top/tmpfs/second-tree
+sh "$here/copy_tree.sh" "$src" "$second"
+mkdir "$top/tmpfs/tmp"
+[ -z "$as" ] || chown -R "$(id -u "$user"):$(id -g "$user")" "$second" "$top/tmpfs/tmp"
+other="$as env HOME=$second TMPDIR=$top/tmpfs/tmp"
+
+cmake -S "$one" -B "$one/out" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$one/out" -j "$(nproc)" >/dev/null
+$other cmake -S "$second" -B "$second/out" -DBUILD_TESTING=OFF >/dev/null
+$other cmake --build "$second/out" -j "$(nproc)" >/dev/null
 for prog in intgrow/intgrow wordgrow/wordgrow userbeacon/userbeacon; do
-  cmp "$top/one/out/$prog" "$top/second-tree/out/$prog"
+  cmp "$one/out/$prog" "$second/out/$prog"
 done
-out=$top/one/out
-tarball=$out/smalltools-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt").tar.xz
-cmake --build "$out" --target package_source >/dev/null
-mv "$tarball" "$top/first.tar.xz"
-# A second later: the time of the run must not show in the tarball.
+
+tarball=smalltools-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$one/out/CMakeCache.txt").tar.xz
+cmake --build "$one/out" --target package_source >/dev/null
+# A second later, the time of the run must not show in the tarball; nor
+# may the umask, or options for tar and xz in the environment.
 sleep 1
-cmake --build "$out" --target package_source >/dev/null
-cmp "$top/first.tar.xz" "$tarball"
+$other XZ_OPT=-9e TAR_OPTIONS=--format=posix \
+  sh -c 'umask 077 && exec cmake --build "$1" --target package_source' sh "$second/out" >/dev/null
+if ! cmp "$one/out/$tarball" "$second/out/$tarball"; then
+  tar -tvJf "$one/out/$tarball" >"$top/one.list"
+  tar -tvJf "$second/out/$tarball" >"$top/second.list"
+  diff "$top/one.list" "$top/second.list" >&2 || true
+  exit 1
+fi
+if [ -n "$skip" ]; then
+  echo "skipped in part: $skip"
+  exit 77
+fi
