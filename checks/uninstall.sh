@@ -5,12 +5,17 @@
 # has rewritten install_manifest.txt in the same build folder: a file of
 # someone else's in bin/ stays, and so does
 # bin/; so do folders that were there, empty, before the install. Into a
-# new prefix, everything goes, the prefix too.
+# new prefix, everything goes, the prefix too. It builds the programs in a
+# build folder of its own, so that no install made from the build under
+# test, and no record of one, is taken for the check's.
 set -eu
 src=$1
-build=$2
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
+trap 'exit 1' INT TERM HUP
+build=$top/build
+cmake -S "$src" -B "$build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
 expect() {
   [ "$1" = "$2" ] || { printf '%s:\n%s\nexpected:\n%s\n' "$3" "$1" "$2" >&2; exit 1; }
 }
