@@ -73,6 +73,6 @@ if ! cmp "$one/out/$tarball" "$second/out/$tarball"; then
   exit 1
 fi
 if [ -n "$skip" ]; then
-  echo "skipped in part: $skip"
+  echo "skipped, after what it could compare: $skip"
   exit 77
 fi
