@@ -13,6 +13,7 @@ cmake --build --preset default -j "$(nproc)" --target intgrow wordgrow userbeaco
 b=$PWD/build/default
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
 cc -O2 -o "$tmp/one_line" bench/one_line.c
 runs=${RUNS:-1000}
 export b tmp runs

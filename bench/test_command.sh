@@ -12,6 +12,7 @@ which=${2:-both}
 src=$(cd "$(dirname "$0")/.." && pwd)
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
+trap 'exit 1' INT TERM HUP
 run() {
   name=$1
   shift

@@ -8,6 +8,7 @@ dest=$2
 mkdir -p "$dest"
 list=$(mktemp)
 trap 'rm -f "$list" "$list.tar"' EXIT
+trap 'exit 1' INT TERM HUP
 sh "$(dirname "$0")/tree_files.sh" "$src" >"$list"
 (cd "$src" && tar --no-recursion -cf "$list.tar" -T "$list")
 tar -xf "$list.tar" -C "$dest"

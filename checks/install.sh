@@ -8,6 +8,7 @@ build=$1
 logged_by=$2
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
+trap 'exit 1' INT TERM HUP
 DESTDIR=$top/root cmake --install "$build" --prefix /usr >/dev/null
 root=$top/root/usr
 expect() {

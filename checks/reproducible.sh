@@ -33,6 +33,13 @@ else
   user=tester
   id -u "$user" >/dev/null 2>&1 || user=nobody
   as="setpriv --reuid=$(id -u "$user") --regid=$(id -g "$user") --clear-groups"
+  if ! $as test -x "$top"; then
+    echo "the tests' TMPDIR is closed to $user: its copy is in /tmp"
+    rmdir "$top/tmpfs" "$top"
+    top=$(mktemp -d /tmp/reproducible.XXXXXX)
+    chmod 755 "$top"
+    mkdir "$top/tmpfs"
+  fi
   if [ "${reproducible_mounts:-}" = own ] && mount -t tmpfs -o mode=755 tmpfs "$top/tmpfs"; then
     [ "$(stat -f -c %T "$top/tmpfs")" = tmpfs ] || { echo "$top/tmpfs is no tmpfs" >&2; exit 1; }
   else

@@ -9,6 +9,7 @@ set -eu
 src=$1
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
+trap 'exit 1' INT TERM HUP
 cmake -S "$src/checks/summary" -B "$top/b" >/dev/null
 status=0
 mkdir "$top/cases" "$top/passes" "$top/broken"

@@ -29,6 +29,7 @@ if more_than "$seconds" "$most"; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 # libFuzzer reads and writes the corpus folder: the log stands beside it.
 mkdir "$work/corpus"
 cp "$seeds"/* "$work/corpus/"
