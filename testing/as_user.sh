@@ -1,9 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs a GoogleTest program as the user nobody, from /tmp, as a Debian build
-# daemon runs tests, in shards side by side. Passes when every test passes
-# there and none skips that does not skip for root too; this machine gives
-# nobody what the tests need. Skips (77) where it cannot be tried: not
+# Runs a GoogleTest program as the user nobody, from /tmp, as a build
+# daemon runs tests as an ordinary user (though not in a chroot, where its
+# user namespaces would be refused), in shards side by side. Passes when
+# every test passes there and none skips that does not skip for root too;
+# this machine gives nobody what the tests need. Skips (77) where it cannot be tried: not
 # root, user namespaces refused to nobody, or an emulator.
 # nobody gets a TMPDIR of its own, made in ours. Where the program or that
 # folder lies under a folder closed to others (a clone in a mktemp -d
