@@ -6,7 +6,8 @@
 # --pedantic finds no error and no warning; it holds the files it should,
 # with the version of the project and a Depends computed from the programs;
 # and installing then removing it in a throwaway root leaves that root as
-# it was (as root of a user namespace when not root).
+# it was (as root of a user namespace when not root). debian/ is as
+# wrap-and-sort -ast leaves it.
 set -eu
 src=$1
 version=$2
@@ -18,6 +19,8 @@ expect() {
   [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1" >&2; exit 1; }
 }
 arch=$(dpkg --print-architecture)
+unsorted=$(cd "$src" && wrap-and-sort -ast --dry-run)
+[ -z "$unsorted" ] || { printf 'wrap-and-sort -ast would change:\n%s\n' "$unsorted" >&2; exit 1; }
 for tree in one second-tree; do
   sh "$here/copy_tree.sh" "$src" "$top/$tree/smalltools"
   (cd "$top/$tree/smalltools" && TMPDIR=$top DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" \
