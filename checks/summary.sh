@@ -31,6 +31,11 @@ Failed:
   cases     file_missing: Required Files Missing: Unable to find required file: $top/b/not-made
 FAILED: 1 passed, 2 failed, 2 skipped"
 expect "$(printf '%s\n' "$out" | grep -c 'the machine says no')" 1
+# --terse: each reason with its count, no test named under it.
+out=$("$src/scripts/summary" --terse "cases=$status=$top/cases") || true
+expect "$(printf '%s\n' "$out" | grep -A1 'the machine says no')" "  the machine says no
+    2 tests"
+expect "$(printf '%s\n' "$out" | grep -c '^      cases ')" 0
 expect "$(printf '%s\n' "$out" | grep '^cases ')" "cases            1       2        2  under qemu-x (asked)"
 # Only the passing test, but ctest said it failed.
 ctest --test-dir "$top/b" -R '^passes$' --output-junit "$top/passes/junit.xml" >/dev/null

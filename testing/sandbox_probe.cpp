@@ -31,11 +31,20 @@ int threads()
 		: static_cast<int>(std::strtol(status.c_str() + at + 9, nullptr, 10));
 }
 
+bool is_mount_root(const char *path)
+{
+	struct statx st;
+	return statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &st) == 0 &&
+		(st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 std::string user_namespace()
 {
 	std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
 	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
 		std::string why = errno_text("unshare(CLONE_NEWUSER)");
+		if (errno == EPERM && !is_mount_root("/"))
+			why += " (a process in a chroot, as a build daemon's, may not make one)";
 		if (errno == EINVAL && threads() > 1)
 			why += " (this process has " + std::to_string(threads()) +
 				" threads, as under qemu-user, and only a process of one thread "
@@ -47,13 +56,6 @@ std::string user_namespace()
 		!write_text("/proc/self/gid_map", "0 " + gid + " 1"))
 		return errno_text("mapping our user and group to root");
 	return "";
-}
-
-bool is_mount_root(const char *path)
-{
-	struct statx st;
-	return statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &st) == 0 &&
-		(st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
 // The probe's steps; the first that failed, or empty. Root in a chroot,
