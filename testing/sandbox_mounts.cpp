@@ -4,6 +4,8 @@
 // point (root in a chroot, as pbuilder builds), "/" cannot be made private
 // itself: the mount it lies on is, reached through the root of a process
 // of the same mount namespace outside the chroot, an ancestor of ours.
+// With no such ancestor, in a user namespace's mounts (autopkgtest's
+// unshare bed), the root is bound onto itself instead.
 
 #include "sandbox_parts.hpp"
 
@@ -54,6 +56,24 @@ int root_outside_chroot()
 	return -1;
 }
 
+// In a user namespace other than the first, every mount namespace we may
+// change was made in it or below it, its mounts copied from the machine's
+// as slaves: nothing mounted here propagates to the machine's. The first
+// maps every uid to itself.
+bool in_user_namespace()
+{
+	return slurp("/proc/self/uid_map").find(" 4294967295") == std::string::npos;
+}
+
+// Binds the root onto itself and enters that mount ("/.." steps onto what
+// is mounted on the root), which can then be made private.
+bool enter_own_root()
+{
+	return mount("/", "/", nullptr, MS_BIND | MS_REC, nullptr) == 0 && chdir("/..") == 0 &&
+		chroot(".") == 0 && chdir("/") == 0 &&
+		mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 } // namespace
 
 bool private_mounts(sandbox_result &r, bool new_namespace)
@@ -66,6 +86,10 @@ bool private_mounts(sandbox_result &r, bool new_namespace)
 	}
 	// unshare moves our working directory to its copy in the new namespace.
 	int outside = root_outside_chroot();
+	if (outside < 0 && in_user_namespace())
+		return ((!new_namespace || unshare(CLONE_NEWNS) == 0) && enter_own_root()) ||
+			sandbox_broke(
+				r, "binding the root of this chroot onto itself, made private");
 	bool ok = outside >= 0 && fchdir(outside) == 0 &&
 		(!new_namespace || unshare(CLONE_NEWNS) == 0) &&
 		mount(nullptr, ".", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 && chdir("/") == 0;

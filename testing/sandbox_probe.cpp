@@ -94,7 +94,11 @@ std::string try_setup()
 	if (!why.empty())
 		return why;
 	bool chrooted = !is_mount_root("/");
-	if (chrooted && !ancestor_outside())
+	// The first user namespace maps every uid to itself; below it, what is
+	// bound here reaches no mount of the machine's.
+	bool first_user_namespace =
+		slurp("/proc/self/uid_map").find(" 4294967295") != std::string::npos;
+	if (chrooted && !ancestor_outside() && first_user_namespace)
 		return "in a chroot with no process of this mount namespace outside it, the mount "
 		       "the chroot lies on cannot be made private";
 	if (geteuid() == 0 && unshare(CLONE_NEWNS) != 0)
