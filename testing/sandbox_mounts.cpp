@@ -19,14 +19,6 @@
 
 namespace {
 
-bool is_mount_root(const char *path)
-{
-	struct statx st;
-	return statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &st) == 0 &&
-		(st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-		(st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-}
-
 bool same_file(const std::string &a, const std::string &b)
 {
 	struct stat x, y;
@@ -56,15 +48,6 @@ int root_outside_chroot()
 	return -1;
 }
 
-// In a user namespace other than the first, every mount namespace we may
-// change was made in it or below it, its mounts copied from the machine's
-// as slaves: nothing mounted here propagates to the machine's. The first
-// maps every uid to itself.
-bool in_user_namespace()
-{
-	return slurp("/proc/self/uid_map").find(" 4294967295") == std::string::npos;
-}
-
 // Binds the root onto itself and enters that mount ("/.." steps onto what
 // is mounted on the root), which can then be made private.
 bool enter_own_root()
@@ -75,6 +58,23 @@ bool enter_own_root()
 }
 
 } // namespace
+
+bool is_mount_root(const char *path)
+{
+	struct statx st;
+	return statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &st) == 0 &&
+		(st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+		(st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// In a user namespace other than the first, every mount namespace we may
+// change was made in it or below it, its mounts copied from the machine's
+// as slaves: nothing mounted here propagates to the machine's. The first
+// maps every uid to itself.
+bool in_user_namespace()
+{
+	return slurp("/proc/self/uid_map").find(" 4294967295") == std::string::npos;
+}
 
 bool private_mounts(sandbox_result &r, bool new_namespace)
 {

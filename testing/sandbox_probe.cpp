@@ -31,13 +31,6 @@ int threads()
 		: static_cast<int>(std::strtol(status.c_str() + at + 9, nullptr, 10));
 }
 
-bool is_mount_root(const char *path)
-{
-	struct statx st;
-	return statx(AT_FDCWD, path, 0, STATX_BASIC_STATS, &st) == 0 &&
-		(st.stx_attributes & st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
-}
-
 std::string user_namespace()
 {
 	std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
@@ -94,11 +87,9 @@ std::string try_setup()
 	if (!why.empty())
 		return why;
 	bool chrooted = !is_mount_root("/");
-	// The first user namespace maps every uid to itself; below it, what is
-	// bound here reaches no mount of the machine's.
-	bool first_user_namespace =
-		slurp("/proc/self/uid_map").find(" 4294967295") != std::string::npos;
-	if (chrooted && !ancestor_outside() && first_user_namespace)
+	// Below the first user namespace, what is bound here reaches no mount
+	// of the machine's.
+	if (chrooted && !ancestor_outside() && !in_user_namespace())
 		return "in a chroot with no process of this mount namespace outside it, the mount "
 		       "the chroot lies on cannot be made private";
 	if (geteuid() == 0 && unshare(CLONE_NEWNS) != 0)
