@@ -80,6 +80,6 @@ if ! cmp "$one/out/$tarball" "$second/out/$tarball"; then
   exit 1
 fi
 if [ -n "$skip" ]; then
-  echo "skipped, after what it could compare: $skip"
+  echo "skipped: $skip (it compared what it could)"
   exit 77
 fi
