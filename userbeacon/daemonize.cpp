@@ -4,6 +4,7 @@
 
 #include "error.hpp"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -11,20 +12,31 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
 // Descriptors below this are closed when the hard limit is unlimited.
 constexpr rlim_t unlimited_bound = 1024;
 
-// Forks; the parent exits with status 0 and the child returns.
-static void leave_parent(const char *name)
+// Forks; the parent exits with status 0 and the child returns. A parent
+// told to wait first exits only once the child has ended, and leaves it
+// unreaped for whoever reaps it next. A service manager that takes the one
+// process left at the starter's exit for the daemon then finds the daemon,
+// not the first child, whose exit would end the service and kill the daemon.
+static void leave_parent(const char *name, bool wait_for_child)
 {
 	pid_t pid = fork();
 	if (pid < 0)
 		err_quit("%s: can't fork", name);
-	if (pid != 0)
-		std::exit(0);
+	if (pid == 0)
+		return;
+	siginfo_t info;
+	while (wait_for_child &&
+		waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
+		errno == EINTR) {
+	}
+	std::exit(0);
 }
 
 static void ignore_hangups(const char *name)
@@ -65,19 +77,19 @@ void daemonize(const char *name)
 	struct rlimit rl;
 	if (getrlimit(RLIMIT_NOFILE, &rl) < 0)
 		err_quit("%s: can't get file limit", name);
-	// Started as a terminal's session leader, the starter's exit hangs up the
-	// terminal and sends SIGHUP to the first child, which is still in the
-	// terminal's foreground group until setsid: hold the signal blocked until
-	// it is ignored, which discards one that arrived in between.
+	// A hang-up of the terminal before setsid (its window closing) reaches
+	// the first child while it is still in the terminal's foreground group:
+	// hold the signal blocked until it is ignored, which discards one that
+	// arrived in between.
 	sigset_t hup, start_mask;
 	(void)sigemptyset(&hup);
 	(void)sigaddset(&hup, SIGHUP);
 	(void)sigprocmask(SIG_BLOCK, &hup, &start_mask);
-	leave_parent(name);
+	leave_parent(name, true);
 	(void)setsid();
 	ignore_hangups(name);
 	(void)sigprocmask(SIG_SETMASK, &start_mask, nullptr);
-	leave_parent(name);
+	leave_parent(name, false);
 	if (chdir("/") < 0)
 		err_quit("%s: can't change directory to /", name);
 	close_below(rl.rlim_max == RLIM_INFINITY ? unlimited_bound : rl.rlim_max);

@@ -128,15 +128,13 @@ TEST_P(Starts, DaemonizeLeavesTheDaemonDetached)
 
 INSTANTIATE_TEST_SUITE_P(Contexts, Starts,
 	testing::Values(start_case{"terminal_job", [](sandbox_job &) {}, "none"},
-		// The starter's exit hangs up the terminal while the first child,
-		// held in setsid until it is reparented, is still in the foreground
-		// group.
+		// The starter's exit hangs up the terminal it leads.
 		start_case{"terminal_leader",
-			[](sandbox_job &j) {
-				j.start = sandbox_start::terminal_leader;
-				j = with_preload(j, SETSID_SHIM);
-			},
-			"none"},
+			[](sandbox_job &j) { j.start = sandbox_start::terminal_leader; }, "none"},
+		// The terminal hangs up while the first child is still in its
+		// foreground group.
+		start_case{"hangup_before_setsid",
+			[](sandbox_job &j) { j = with_preload(j, HANGUP_SHIM); }, "none"},
 		start_case{"own_session",
 			[](sandbox_job &j) { j.start = sandbox_start::own_session; }, "none"},
 		start_case{"nohup", [](sandbox_job &j) { j.hup_ignored = true; }, "none"},
