@@ -3,7 +3,8 @@
 # What runs leave when CTest's time-out kills them, with the program (and
 # journald, where installed) still running: their folders in the tests'
 # TMPDIR are there after a run without the emptying, and gone after a run
-# with it; no process of theirs is left.
+# with it; no process of theirs is left. A booted container that CTest
+# kills leaves no process, as the cleanup test after it finds.
 set -eu
 src=$1
 logged_by=$2
@@ -25,6 +26,11 @@ ctest --test-dir "$top/b" >"$top/second.log" 2>&1 || true
 if [ -n "$(left)" ]; then
   echo "left in the tests' TMPDIR after the run:" >&2
   left >&2
+  exit 1
+fi
+if grep -q 'booted .*Timeout' "$top/first.log" && ! grep -q 'boot_gone .*Passed' "$top/first.log"; then
+  echo "a killed container left processes:" >&2
+  cat "$top/first.log" >&2
   exit 1
 fi
 if [ -n "$(running)" ]; then

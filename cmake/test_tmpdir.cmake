@@ -16,12 +16,14 @@ function(add_test_tmpdir_fixture)
   set_tests_properties(tmpdir.empty_after PROPERTIES FIXTURES_CLEANUP test_tmpdir LABELS fixture)
 endfunction()
 
-# Gives every test that add_test made in the calling folder that TMPDIR;
+# Gives every test that add_test made in the calling folder that TMPDIR,
+# beside the fixtures it requires already;
 # gtest_discover_tests takes TEST_TMPDIR_PROPERTIES among its PROPERTIES.
 function(tests_use_tmpdir)
   get_property(tests DIRECTORY PROPERTY TESTS)
   list(FILTER tests EXCLUDE REGEX "^tmpdir\\.")
   if(tests)
-    set_tests_properties(${tests} PROPERTIES ${TEST_TMPDIR_PROPERTIES})
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT TMPDIR=${TEST_TMPDIR})
+    set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED test_tmpdir)
   endif()
 endfunction()

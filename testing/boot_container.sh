@@ -1,0 +1,47 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# boot_container.sh UNITS OUT [SYSTEMD-NSPAWN-OPTION...]
+# Boots the machine's own tree in a container, systemd its first process,
+# into row.target of the unit folder UNITS, bound over /etc/systemd/system.
+# OUT is bound read-write at /var/row-out; the console goes to OUT/console.
+# The root is an empty tmpfs with the machine's /usr and /etc bound read-only
+# (--volatile=yes), so what the container writes dies with it. Its login uid
+# is unset where this machine allows, as at a boot.
+# The container ends with this script, even when killed: systemd-nspawn runs
+# in a pid namespace of ours whose first process the kernel kills when its
+# parent dies, with a /run of its own; its cgroups are in one of ours, which
+# the script removes (boot_gone.sh removes it after a kill).
+# Exits with systemd-nspawn's status: 0 once the container has powered off.
+set -eu
+units=$1
+out=$2
+shift 2
+here=$(dirname "$0")
+name=smalltools-boot-$$
+limit=${BOOT_LIMIT:-60}
+# shellcheck source=testing/boot_cgroups.sh
+. "$here/boot_cgroups.sh"
+
+parents=$(boot_cgroup_parents)
+leave() {
+  for dir in $parents; do
+    echo $$ >"$dir/cgroup.procs" 2>/dev/null || true
+    [ -d "$dir/$name" ] && find "$dir/$name" -depth -type d -exec rmdir {} + 2>/dev/null
+  done
+  return 0
+}
+trap leave EXIT
+trap 'exit 1' INT TERM HUP
+for dir in $parents; do
+  mkdir "$dir/$name"
+  echo $$ >"$dir/$name/cgroup.procs"
+done
+echo 4294967295 >/proc/self/loginuid 2>/dev/null || true
+
+timeout -k 5 "$limit" unshare --pid --fork --kill-child --mount --mount-proc sh -c '
+  mount -t tmpfs -o mode=755 tmpfs /run
+  exec "$@"' boot \
+  systemd-nspawn -q -D / --volatile=yes --register=no --keep-unit -M "$name" \
+  --console=pipe --bind-ro=/etc --bind-ro="$units":/etc/systemd/system \
+  --bind="$out":/var/row-out "$@" \
+  -b systemd.firstboot=off systemd.unit=row.target </dev/null >"$out/console" 2>&1

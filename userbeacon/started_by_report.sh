@@ -1,0 +1,45 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# started_by_report.sh [record]: in a booted container, waits until
+# beacon.service has ended (or stays active with its start done) and no
+# userbeacon process is left; with "record", until a record of userbeacon is
+# in the journal too. A daemon held after its record (held_after_syslog) is
+# seen, then let go. Then writes what it saw to /var/row-out and powers off.
+out=/var/row-out
+want_record=${1:-}
+records() { journalctl -q -o export SYSLOG_IDENTIFIER=userbeacon; }
+ended() {
+  state=$(systemctl show -P ActiveState beacon.service)/$(systemctl show -P SubState beacon.service)
+  case $state in
+    inactive/* | failed/* | active/exited) ;;
+    *) return 1 ;;
+  esac
+  ! pgrep -x userbeacon >/dev/null || return 1
+  [ -z "$want_record" ] || records | grep -q '^MESSAGE='
+}
+for _ in $(seq 400); do
+  if [ -s /run/held.pid ] && records | grep -q '^MESSAGE='; then
+    pid=$(cat /run/held.pid)
+    { echo "pid $pid"; cat "/proc/$pid/cgroup"; grep '^PPid:' "/proc/$pid/status"; } >"$out/held"
+    timeout 5 sh -c 'echo >/run/held.fifo'
+
+    rm /run/held.pid
+  fi
+  ended && break
+  sleep 0.05
+done
+journalctl --sync
+systemctl show beacon.service >"$out/show"
+systemctl show starter.service >"$out/starter"
+records >"$out/records"
+journalctl -q -o cat -u cron.service >"$out/cron"
+journalctl -q -o cat _PID=1 UNIT=beacon.service >"$out/unit"
+cat /proc/1/loginuid >"$out/loginuid"
+# The unit's cgroup, in whichever hierarchy holds it, once the unit has one.
+group=$(systemctl show -P ControlGroup beacon.service)
+{
+  pgrep -a -x userbeacon
+  [ -z "$group" ] || cat /sys/fs/cgroup/unified"$group"/cgroup.procs /sys/fs/cgroup"$group"/cgroup.procs 2>/dev/null
+} >"$out/left"
+touch "$out/done"
+systemctl poweroff --no-block

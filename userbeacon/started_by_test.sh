@@ -1,0 +1,165 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# started_by_test.sh ROW USERBEACON HELD_SHIM REFUSED
+# userbeacon started by a real starter of daemons, in a container booted
+# with systemd as its first process: a unit of each type, systemd-run, cron's
+# @reboot and start-stop-daemon. REFUSED holds why this machine boots no
+# container, or nothing; the row then skips with that reason.
+set -eu
+row=$1
+prog=$2
+shim=$3
+refused=$(cat "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -n "$refused" ]; then
+  echo "skipped: $refused"
+  exit 77
+fi
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+trap 'exit 1' INT TERM HUP
+mkdir "$top/units" "$top/out" "$top/bin"
+cp "$prog" "$top/bin/userbeacon"
+cp "$shim" "$top/bin/held_after_syslog.so"
+cp "$here/started_by_report.sh" "$top/bin/report"
+bin=/var/host-beacon
+units=$top/units
+binds="--bind-ro=$top/bin:$bin"
+
+fail() {
+  echo "$row: $*" >&2
+  for f in show starter unit records cron left held; do
+    [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; cat "$top/out/$f" >&2; }
+  done
+  echo "--- console (end)" >&2
+  tail -n 20 "$top/out/console" >&2
+  exit 1
+}
+# unit NAME TYPE EXEC [LINE...]: a service unit in the folder.
+unit() {
+  file=$units/$1
+  printf '[Service]\nType=%s\nExecStart=%s\n' "$2" "$3" >"$file"
+  shift 3
+  for line in "$@"; do echo "$line" >>"$file"; done
+}
+wants=beacon.service
+report_arg=
+case $row in
+  forking | oneshot | simple) unit beacon.service "$row" "$bin/userbeacon" ;;
+  forking_held)
+    unit beacon.service forking "$bin/userbeacon" "ExecStartPre=/usr/bin/mkfifo /run/held.fifo" \
+      "Environment=LD_PRELOAD=$bin/held_after_syslog.so HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
+    ;;
+  systemd_run)
+    unit starter.service oneshot "/usr/bin/systemd-run --unit=beacon $bin/userbeacon"
+    wants=starter.service
+    ;;
+  # What systemd makes of an init script: forking, its start done when
+  # the script exits, no main process guessed.
+  ssd_background | ssd_foreground)
+    background=
+    [ "$row" = ssd_foreground ] || background=--background
+    unit beacon.service forking "/sbin/start-stop-daemon --start $background --exec $bin/userbeacon" \
+      RemainAfterExit=yes GuessMainPID=no
+    ;;
+  cron)
+    printf '@reboot %s\n' "$bin/userbeacon" >"$top/crontab"
+    chmod 600 "$top/crontab"
+    binds="$binds --bind-ro=$top/crontab:/var/spool/cron/crontabs/root"
+    wants=cron.service
+    report_arg=record
+    ;;
+  *) echo "no such row: $row" >&2; exit 2 ;;
+esac
+printf '[Unit]\nWants=%s report.service\n' "$wants" >"$units/row.target"
+printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nExecStart=%s %s\n' \
+  "$wants" "$bin/report" "$report_arg" >"$units/report.service"
+
+# shellcheck disable=SC2086 # the binds are words
+sh "$here/../testing/boot_container.sh" "$units" "$top/out" $binds ||
+  fail "the container did not boot and power off: status $?"
+[ -e "$top/out/done" ] || fail "the container's report did not run"
+
+# prop FILE NAME: a property of what systemctl show wrote.
+prop() { sed -n "s/^$2=//p" "$top/out/$1"; }
+# start_status FILE: the exit status of the unit's ExecStart process.
+start_status() { prop "$1" ExecStart | sed -n 's/.* status=\([0-9]*\).*/\1/p'; }
+start_pid() { prop "$1" ExecStart | sed -n 's/.* pid=\([0-9]*\) .*/\1/p'; }
+field() { sed -n "s/^$1=//p" "$top/out/records"; }
+count=$(grep -c '^MESSAGE=' "$top/out/records" || true)
+loginuid=$(cat "$top/out/loginuid")
+if [ "$loginuid" = 4294967295 ]; then
+  message="We are a daemon, no logged user"
+else
+  message="User: $(getent passwd "$loginuid" | cut -d: -f1)"
+fi
+
+# The one record, as userbeacon sends it: the daemon facility, LOG_ERR.
+one_record() {
+  [ "$count" = 1 ] || fail "$count records, not 1"
+  for want in SYSLOG_IDENTIFIER=userbeacon PRIORITY=3 SYSLOG_FACILITY=3 "MESSAGE=$message"; do
+    [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
+  done
+}
+nothing_left() {
+  [ ! -s "$top/out/left" ] || fail "processes of userbeacon are left: $(cat "$top/out/left")"
+}
+ended_well() {
+  [ "$(prop show Result)" = success ] || fail "the unit's result is not success"
+  [ "$(start_status show)" = 0 ] || fail "the start exited $(start_status show), not 0"
+}
+
+# At most one record, and that one exact: the starter's exit ends a unit
+# of these types, and systemd kills what is left of it, so a daemon slower
+# than that would log nothing.
+at_most_one_record() {
+  [ "$count" = 0 ] || one_record
+}
+case $row in
+  forking)
+    ended_well
+    one_record
+    # systemd took no process, or the daemon, for the main process: never
+    # the first child, whose exit would have ended the unit.
+    main=$(prop show ExecMainPID)
+    [ "$main" = 0 ] || [ "$main" = "$(field _PID)" ] ||
+      fail "systemd took process $main, not the daemon $(field _PID), for the main process"
+    ;;
+  forking_held)
+    ended_well
+    one_record
+    for want in _SYSTEMD_UNIT=beacon.service _COMM=userbeacon; do
+      [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
+    done
+    [ "$(field _PID)" = "$(sed -n 's/^pid //p' "$top/out/held")" ] ||
+      fail "the record's _PID is not the held daemon's"
+    grep -q '/system.slice/beacon.service$' "$top/out/held" || fail "the daemon was not in the unit"
+    grep -qx 'PPid:[[:space:]]*1' "$top/out/held" || fail "the daemon's parent is not systemd"
+    ;;
+  oneshot | simple)
+    ended_well
+    at_most_one_record
+    ;;
+  systemd_run)
+    [ "$(prop starter Result)" = success ] || fail "systemd-run's unit failed"
+    [ "$(start_status starter)" = 0 ] || fail "systemd-run exited $(start_status starter), not 0"
+    # The transient unit is gone once it has ended; systemd's log of it is not.
+    grep -qx 'Started beacon.service - .*userbeacon.' "$top/out/unit" ||
+      fail "systemd-run started no beacon.service"
+    grep -qx 'beacon.service: Deactivated successfully.' "$top/out/unit" ||
+      fail "the transient unit did not end well"
+    at_most_one_record
+    ;;
+  cron)
+    message="User: root"
+    one_record
+    grep -qF "(root) CMD ($bin/userbeacon)" "$top/out/cron" || fail "cron did not start the job"
+    ! grep -q -i -E 'MTA|mail' "$top/out/cron" || fail "cron mailed the job's output"
+    ;;
+  ssd_background | ssd_foreground)
+    ended_well
+    one_record
+    ;;
+esac
+nothing_left
+echo "$row: passed"
