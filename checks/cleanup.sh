@@ -37,3 +37,32 @@ if [ -n "$(running)" ]; then
   echo "processes of the killed runs are left: $(running)" >&2
   exit 1
 fi
+
+# A container whose starter alone is killed, not the starter's whole tree
+# as CTest kills, ends with it; and no cgroup of a container is left.
+grep -q 'booted .*Timeout' "$top/first.log" || exit 0
+mkdir "$top/alone"
+sh "$src/testing/boot_container.sh" "$top/b/units" "$top/alone" &
+starter=$!
+for _ in $(seq 400); do
+  [ -z "$(running)" ] || break
+  sleep 0.05
+done
+[ -n "$(running)" ] || { echo "the container's service never ran" >&2; exit 1; }
+kill -KILL "$starter"
+for _ in $(seq 200); do
+  [ -n "$(running)" ] || break
+  sleep 0.05
+done
+if [ -n "$(running)" ]; then
+  echo "a container outlived its killed starter: $(running)" >&2
+  exit 1
+fi
+sh "$src/testing/boot_gone.sh"
+# shellcheck source=testing/boot_cgroups.sh
+. "$src/testing/boot_cgroups.sh"
+for parent in $(boot_cgroup_parents); do
+  for dir in "$parent"/smalltools-boot-*; do
+    [ ! -d "$dir" ] || { echo "a container's cgroup is left: $dir" >&2; exit 1; }
+  done
+done

@@ -7,10 +7,11 @@
 # The root is an empty tmpfs with the machine's /usr and /etc bound read-only
 # (--volatile=yes), so what the container writes dies with it. Its login uid
 # is unset where this machine allows, as at a boot.
-# The container ends with this script, even when killed: systemd-nspawn runs
-# in a pid namespace of ours whose first process the kernel kills when its
-# parent dies, with a /run of its own; its cgroups are in one of ours, which
-# the script removes (boot_gone.sh removes it after a kill).
+# The container ends with this script, even when only the script is killed:
+# the kernel kills unshare when the script dies, and the first process of
+# unshare's pid namespace when unshare dies, and with it every process of
+# the namespace, the container's included. Its /run is its own; its cgroups
+# are in one of ours, which the script removes (boot_gone.sh after a kill).
 # Exits with systemd-nspawn's status: 0 once the container has powered off.
 set -eu
 units=$1
@@ -38,9 +39,9 @@ for dir in $parents; do
 done
 echo 4294967295 >/proc/self/loginuid 2>/dev/null || true
 
-timeout -k 5 "$limit" unshare --pid --fork --kill-child --mount --mount-proc sh -c '
+setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount --mount-proc sh -c '
   mount -t tmpfs -o mode=755 tmpfs /run
-  exec "$@"' boot \
+  exec "$@"' boot timeout -k 5 "$limit" \
   systemd-nspawn -q -D / --volatile=yes --register=no --keep-unit -M "$name" \
   --console=pipe --bind-ro=/etc --bind-ro="$units":/etc/systemd/system \
   --bind="$out":/var/row-out "$@" \
