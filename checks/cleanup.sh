@@ -41,6 +41,8 @@ fi
 # A container whose starter alone is killed, not the starter's whole tree
 # as CTest kills, ends with it; and no cgroup of a container is left.
 grep -q 'booted .*Timeout' "$top/first.log" || exit 0
+BOOT_TAG=$(basename "$top")
+export BOOT_TAG
 mkdir "$top/alone"
 sh "$src/testing/boot_container.sh" "$top/b/units" "$top/alone" &
 starter=$!
@@ -62,7 +64,7 @@ sh "$src/testing/boot_gone.sh"
 # shellcheck source=testing/boot_cgroups.sh
 . "$src/testing/boot_cgroups.sh"
 for parent in $(boot_cgroup_parents); do
-  for dir in "$parent"/smalltools-boot-*; do
+  for dir in "$parent"/smalltools-boot-"$BOOT_TAG"-*; do
     [ ! -d "$dir" ] || { echo "a container's cgroup is left: $dir" >&2; exit 1; }
   done
 done

@@ -12,13 +12,15 @@
 # unshare's pid namespace when unshare dies, and with it every process of
 # the namespace, the container's included. Its /run is its own; its cgroups
 # are in one of ours, which the script removes (boot_gone.sh after a kill).
+# BOOT_TAG, when set, goes into the cgroup's name, so that boot_gone.sh
+# with the same tag takes only the containers of one run of the tests.
 # Exits with systemd-nspawn's status: 0 once the container has powered off.
 set -eu
 units=$1
 out=$2
 shift 2
 here=$(dirname "$0")
-name=smalltools-boot-$$
+name=smalltools-boot-${BOOT_TAG:-}-$$
 limit=${BOOT_LIMIT:-60}
 # shellcheck source=testing/boot_cgroups.sh
 . "$here/boot_cgroups.sh"

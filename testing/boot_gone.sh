@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: MIT
 # What boot_container.sh leaves when it is killed: its cgroups, emptied by
 # the kernel as the container's pid namespace ends, are removed. Fails,
-# killing them, if any process of a container is left.
+# killing them, if any process of a container is left. Only the containers
+# started with this BOOT_TAG.
 set -eu
 here=$(dirname "$0")
 # shellcheck source=testing/boot_cgroups.sh
 . "$here/boot_cgroups.sh"
 left=
 for parent in $(boot_cgroup_parents); do
-  for dir in "$parent"/smalltools-boot-*; do
+  for dir in "$parent"/smalltools-boot-"${BOOT_TAG:-}"-*; do
     [ -d "$dir" ] || continue
     # The kernel ends a pid namespace's processes after its first one dies.
     for _ in $(seq 100); do
