@@ -44,7 +44,7 @@ grep -q 'booted .*Timeout' "$top/first.log" || exit 0
 BOOT_TAG=$(basename "$top")
 export BOOT_TAG
 mkdir "$top/alone"
-sh "$src/testing/boot_container.sh" "$top/b/units" "$top/alone" &
+sh "$src/testing/containers/boot_container.sh" "$top/b/units" "$top/alone" &
 starter=$!
 for _ in $(seq 400); do
   [ -z "$(running)" ] || break
@@ -60,9 +60,9 @@ if [ -n "$(running)" ]; then
   echo "a container outlived its killed starter: $(running)" >&2
   exit 1
 fi
-sh "$src/testing/boot_gone.sh"
-# shellcheck source=testing/boot_cgroups.sh
-. "$src/testing/boot_cgroups.sh"
+sh "$src/testing/containers/boot_gone.sh"
+# shellcheck source=testing/containers/boot_cgroups.sh
+. "$src/testing/containers/boot_cgroups.sh"
 for parent in $(boot_cgroup_parents); do
   for dir in "$parent"/smalltools-boot-"$BOOT_TAG"-*; do
     [ ! -d "$dir" ] || { echo "a container's cgroup is left: $dir" >&2; exit 1; }

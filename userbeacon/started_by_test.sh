@@ -76,7 +76,7 @@ printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nExecStart=%s %s\n' \
   "$wants" "$bin/report" "$report_arg" >"$units/report.service"
 
 # shellcheck disable=SC2086 # the binds are words
-sh "$here/../testing/boot_container.sh" "$units" "$top/out" $binds ||
+sh "$here/../testing/containers/boot_container.sh" "$units" "$top/out" $binds ||
   fail "the container did not boot and power off: status $?"
 [ -e "$top/out/done" ] || fail "the container's report did not run"
 

@@ -6,7 +6,7 @@
 # started with this BOOT_TAG.
 set -eu
 here=$(dirname "$0")
-# shellcheck source=testing/boot_cgroups.sh
+# shellcheck source=testing/containers/boot_cgroups.sh
 . "$here/boot_cgroups.sh"
 left=
 for parent in $(boot_cgroup_parents); do

@@ -22,7 +22,7 @@ shift 2
 here=$(dirname "$0")
 name=smalltools-boot-${BOOT_TAG:-}-$$
 limit=${BOOT_LIMIT:-60}
-# shellcheck source=testing/boot_cgroups.sh
+# shellcheck source=testing/containers/boot_cgroups.sh
 . "$here/boot_cgroups.sh"
 
 parents=$(boot_cgroup_parents)
