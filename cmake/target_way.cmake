@@ -27,8 +27,7 @@ if(CMAKE_CROSSCOMPILING AND DEFINED qemu_fallback)
     set(qemu_arch ${qemu_fallback})
     # The machine's own C library of the target, through multiarch: with
     # the cross toolchain's (-L), a forked child of qemu-i386 never runs.
-    set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh
-      ${PROJECT_SOURCE_DIR}/testing/namespaces/in_user_namespace.sh /usr/bin/qemu-${qemu_arch})
+    set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${qemu_arch})
     set(target_way "under qemu-${qemu_arch} (${why})")
   endif()
 elseif(CMAKE_CROSSCOMPILING_EMULATOR)

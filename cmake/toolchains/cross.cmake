@@ -12,11 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(DEFINED qemu_arch)
-  # ctest runs each test binary through it, in a user namespace of its own
-  # when not root (testing/namespaces/in_user_namespace.sh), and the tests put qemu in
-  # front of each target program they start: no binfmt registration is
-  # needed.
-  set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh
-    ${CMAKE_CURRENT_LIST_DIR}/../../testing/namespaces/in_user_namespace.sh
-    /usr/bin/qemu-${qemu_arch} -L /usr/${triplet})
+  # ctest runs each test binary through it (in a user namespace of its own
+  # when not root: cmake/in_user_namespace.cmake puts that in front), and
+  # the tests put qemu in front of each target program they start: no
+  # binfmt registration is needed.
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${qemu_arch} -L /usr/${triplet})
 endif()

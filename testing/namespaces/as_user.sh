@@ -11,8 +11,11 @@
 # folder, a TMPDIR of mode 700), the run is made in a private mount
 # namespace of root's, where each such folder on the way is covered by an
 # open one that holds just the next folder on the way.
-# The program's words come last; an emulator's may stand before them.
+# The first word is in_user_namespace; the program's words come last, and
+# an emulator's may stand before them.
 set -u
+userns=$1
+shift
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 # The names GoogleTest lists at its end as skipped.
 skipped() { sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' "$@" | sort -u; }
@@ -36,9 +39,9 @@ if [ -z "${AS_USER_HOME:-}" ]; then
   trap 'rm -rf "$home"' EXIT
   trap 'exit 1' INT TERM HUP
   if as_nobody test -x "$bin" && as_nobody test -w "$home"; then
-    AS_USER_HOME=$home sh "$0" "$@"
+    AS_USER_HOME=$home sh "$0" "$userns" "$@"
   else
-    AS_USER_HOME=$home AS_USER_OPEN=1 unshare --mount sh "$0" "$@"
+    AS_USER_HOME=$home AS_USER_OPEN=1 unshare --mount sh "$0" "$userns" "$@"
   fi
   exit $?
 fi
@@ -85,13 +88,13 @@ if [ -n "${AS_USER_OPEN:-}" ]; then
   open_way "$bin" "$home"
   open_way "$home" "$bin"
 fi
-for path in "$bin" "$home"; do
+for path in "$bin" "$home" "$userns"; do
   if ! as_nobody test -x "$path"; then
     echo "the user nobody cannot reach $path, even with the way opened" >&2
     exit 1
   fi
 done
-if ! why=$(as_nobody unshare --user --map-root-user --mount true 2>&1); then
+if ! why=$(as_nobody "$userns" --required true 2>&1); then
   echo "skipped: user namespaces are refused to nobody here: $why"
   exit 77
 fi

@@ -7,6 +7,7 @@
 #include "sandbox_parts.hpp"
 
 #include "temp_folder.hpp"
+#include "user_namespace.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -28,18 +29,10 @@ bool touch(const std::string &path)
 // Root inside a new user namespace, as the one user and group we are.
 // A device node mounted in a tmpfs of that namespace cannot be opened for
 // writing, which is why the folder lies on the file system we were given.
-bool enter_user_namespace(sandbox_result &r)
+bool user_and_mount_namespace(sandbox_result &r)
 {
-	std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
-	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-		return sandbox_broke(r, "unshare(CLONE_NEWUSER)");
-	if (!write_text("/proc/self/setgroups", "deny"))
-		return sandbox_broke(r, "writing deny to /proc/self/setgroups");
-	if (!write_text("/proc/self/uid_map", "0 " + uid + " 1"))
-		return sandbox_broke(r, "mapping our user to root in /proc/self/uid_map");
-	if (!write_text("/proc/self/gid_map", "0 " + gid + " 1"))
-		return sandbox_broke(r, "mapping our group to root in /proc/self/gid_map");
-	return true;
+	r.broken = enter_user_namespace(CLONE_NEWNS);
+	return r.broken.empty();
 }
 
 // The login uid is inherited from here. Once set, only CAP_AUDIT_CONTROL in
@@ -61,16 +54,6 @@ bool sandbox_broke(sandbox_result &r, const std::string &step)
 {
 	r.broken = errno_text(step);
 	return false;
-}
-
-bool write_text(const char *path, const std::string &text)
-{
-	int fd = open(path, O_WRONLY | O_CLOEXEC);
-	bool ok =
-		fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-	if (fd >= 0)
-		(void)close(fd);
-	return ok;
 }
 
 std::string errno_text(const std::string &what)
@@ -107,7 +90,7 @@ void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_resul
 {
 	std::string session = slurp("/proc/self/loginuid");
 	if (geteuid() == 0 ? !private_mounts(r, true)
-			   : !enter_user_namespace(r) || !private_mounts(r, false))
+			   : !user_and_mount_namespace(r) || !private_mounts(r, false))
 		return;
 	std::string null = dir + "/null";
 	bool ok = job.null_is_directory

@@ -7,6 +7,7 @@
 // sandbox.hpp.
 
 #include "sandbox.hpp"
+#include "user_namespace.hpp"
 
 #include <string>
 #include <vector>
@@ -17,8 +18,6 @@
 bool sandbox_broke(sandbox_result &r, const std::string &step);
 /// what, a colon and the text of errno.
 std::string errno_text(const std::string &what);
-/// Writes text to an existing file at once; false when it cannot.
-bool write_text(const char *path, const std::string &text);
 /// True when path is the root of a mount; / is not, in a chroot.
 bool is_mount_root(const char *path);
 /// True in a user namespace other than the first, where every mount
