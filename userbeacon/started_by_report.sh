@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# started_by_report.sh [record]: in a booted container, waits until
+# started_by_report.sh [record|readme]: in a booted container, waits until
 # beacon.service has ended (or stays active with its start done) and no
 # userbeacon process is left; with "record", until a record of userbeacon is
 # in the journal too. A daemon held after its record (held_after_syslog) is
-# seen, then let go. Then writes what it saw to /var/row-out and powers off.
+# seen, then let go. With "readme", runs the commands in the file readme
+# beside it. Then writes what it saw to /var/row-out and powers off.
 out=/var/row-out
 want_record=${1:-}
 records() { journalctl -q -o export SYSLOG_IDENTIFIER=userbeacon; }
@@ -29,6 +30,18 @@ for _ in $(seq 400); do
   sleep 0.05
 done
 journalctl --sync
+# The README's commands that show the record, each until it does (rsyslog
+# writes its file a moment after journald forwards the record).
+if [ "$want_record" = readme ]; then
+  i=0
+  while read -r command; do
+    i=$((i + 1))
+    for _ in $(seq 100); do
+      sh -c "$command" >"$out/readme.$i" 2>&1 && break
+      sleep 0.05
+    done
+  done <"$(dirname "$0")/readme"
+fi
 systemctl show beacon.service >"$out/show"
 systemctl show starter.service >"$out/starter"
 records >"$out/records"

@@ -62,6 +62,20 @@ case $row in
     unit beacon.service forking "/sbin/start-stop-daemon --start $background --exec $bin/userbeacon" \
       RemainAfterExit=yes GuessMainPID=no
     ;;
+  # The README's commands that show the record, run in the container as
+  # written there, with journald forwarding to rsyslog.
+  readme)
+    unit beacon.service forking "$bin/userbeacon"
+    # Started once the log daemons run, as on a machine that has booted.
+    printf '[Unit]\nAfter=rsyslog.service\n' >>"$units/beacon.service"
+    sed -n '/^## Where the record goes$/,/^## /s/^    //p' "$here/../README.md" >"$top/bin/readme"
+    [ -s "$top/bin/readme" ] || { echo "the README shows no command for the record" >&2; exit 1; }
+    # Enabled, as Debian's package leaves it: journald's syslog socket
+    # starts it by this name.
+    ln -s /lib/systemd/system/rsyslog.service "$units/syslog.service"
+    wants="beacon.service rsyslog.service"
+    report_arg=readme
+    ;;
   cron)
     printf '@reboot %s\n' "$bin/userbeacon" >"$top/crontab"
     chmod 600 "$top/crontab"
@@ -159,6 +173,17 @@ case $row in
   ssd_background | ssd_foreground)
     ended_well
     one_record
+    ;;
+  readme)
+    ended_well
+    one_record
+    i=0
+    while read -r command; do
+      i=$((i + 1))
+      # journalctl adds the pid the record came from; rsyslog keeps the tag.
+      grep -q "userbeacon\(\[$(field _PID)\]\)\{0,1\}: $message\$" "$top/out/readme.$i" ||
+        fail "the README's $command does not show the record: $(cat "$top/out/readme.$i")"
+    done <"$top/bin/readme"
     ;;
 esac
 nothing_left

@@ -1,0 +1,23 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The README's commands for the work at hand, the indented lines of its
+# section "While working", run one after another as they are written, in
+# a fresh copy of the tree as it stands: each must exit 0.
+set -eu
+src=$1
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+trap 'exit 1' INT TERM HUP
+sed -n '/^## While working$/,/^## /s/^    //p' "$src/README.md" >"$top/commands"
+[ -s "$top/commands" ] || { echo "the README's section While working shows no command" >&2; exit 1; }
+sh "$here/copy_tree.sh" "$src" "$top/tree"
+mkdir "$top/tmp"
+while read -r command; do
+  echo "\$ $command"
+  (cd "$top/tree" && TMPDIR=$top/tmp sh -c "$command") >"$top/out" 2>&1 </dev/null || {
+    echo "the README's command failed: $command" >&2
+    tail -n 30 "$top/out" >&2
+    exit 1
+  }
+done <"$top/commands"
