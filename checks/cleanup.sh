@@ -9,11 +9,18 @@ set -eu
 src=$1
 logged_by=$2
 top=$(mktemp -d)
-trap 'rm -rf "$top"' EXIT
+# This run's own: the nap its programs take, and the tag of its containers,
+# so that another run of this check beside it is none of its business.
+nap=31.$$
+BOOT_TAG=cleanup$$
+export BOOT_TAG
+# Whatever fails, no container of this run outlives it.
+trap 'sh "$src/testing/containers/boot_gone.sh" >/dev/null 2>&1; rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP
-cmake -S "$src/checks/cleanup" -B "$top/b" -DSOURCE="$src" -DLOGGED_BY="$logged_by" >/dev/null
+cmake -S "$src/checks/cleanup" -B "$top/b" -DSOURCE="$src" -DLOGGED_BY="$logged_by" \
+  -DNAP="$nap" -DBOOT_TAG="$BOOT_TAG" >/dev/null
 left() { find "$top/b/tmp" -mindepth 1 -maxdepth 1 | sort; }
-running() { pgrep -f -x '/bin/sleep 31.5' || true; }
+running() { pgrep -f -x "/bin/sleep $nap" || true; }
 # Without the emptying afterwards: the killed runs leave their folders.
 ctest --test-dir "$top/b" -E '^tmpdir\.empty_after$' >"$top/first.log" 2>&1 || true
 grep -q 'own_socket .*Timeout' "$top/first.log" || {
@@ -41,8 +48,6 @@ fi
 # A container whose starter alone is killed, not the starter's whole tree
 # as CTest kills, ends with it; and no cgroup of a container is left.
 grep -q 'booted .*Timeout' "$top/first.log" || exit 0
-BOOT_TAG=$(basename "$top")
-export BOOT_TAG
 mkdir "$top/alone"
 sh "$src/testing/containers/boot_container.sh" "$top/b/units" "$top/alone" &
 starter=$!

@@ -1,13 +1,23 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# started_by_report.sh [record|readme]: in a booted container, waits until
-# beacon.service has ended (or stays active with its start done) and no
-# userbeacon process is left; with "record", until a record of userbeacon is
-# in the journal too. A daemon held after its record (held_after_syslog) is
-# seen, then let go. With "readme", runs the commands in the file readme
+# started_by_report.sh [record] [kept] [readme]: in a booted container,
+# waits until beacon.service has ended (or stays active with its start
+# done) and no userbeacon process is left; with "record", until a record of
+# userbeacon is in the journal too. A daemon held after its record
+# (held_after_syslog) is seen, then let go, unless "kept" leaves it for
+# systemd to end. With "readme", runs the commands in the file readme
 # beside it. Then writes what it saw to /var/row-out and powers off.
 out=/var/row-out
-want_record=${1:-}
+want_record=
+keep=
+readme=
+for arg; do
+  case $arg in
+    record) want_record=1 ;;
+    kept) keep=1 ;;
+    readme) readme=1 want_record=1 ;;
+  esac
+done
 records() { journalctl -q -o export SYSLOG_IDENTIFIER=userbeacon; }
 ended() {
   state=$(systemctl show -P ActiveState beacon.service)/$(systemctl show -P SubState beacon.service)
@@ -18,13 +28,13 @@ ended() {
   ! pgrep -x userbeacon >/dev/null || return 1
   [ -z "$want_record" ] || records | grep -q '^MESSAGE='
 }
+seen=
 for _ in $(seq 400); do
-  if [ -s /run/held.pid ] && records | grep -q '^MESSAGE='; then
+  if [ -z "$seen" ] && [ -s /run/held.pid ] && records | grep -q '^MESSAGE='; then
+    seen=1
     pid=$(cat /run/held.pid)
-    { echo "pid $pid"; cat "/proc/$pid/cgroup"; grep '^PPid:' "/proc/$pid/status"; } >"$out/held"
-    timeout 5 sh -c 'echo >/run/held.fifo'
-
-    rm /run/held.pid
+    { echo "pid $pid"; cat "/proc/$pid/cgroup"; grep '^PPid:' "/proc/$pid/status"; } >"$out/held" 2>/dev/null
+    [ -n "$keep" ] || timeout 5 sh -c 'echo >/run/held.fifo'
   fi
   ended && break
   sleep 0.05
@@ -32,7 +42,7 @@ done
 journalctl --sync
 # The README's commands that show the record, each until it does (rsyslog
 # writes its file a moment after journald forwards the record).
-if [ "$want_record" = readme ]; then
+if [ -n "$readme" ]; then
   i=0
   while read -r command; do
     i=$((i + 1))
@@ -42,11 +52,13 @@ if [ "$want_record" = readme ]; then
     done
   done <"$(dirname "$0")/readme"
 fi
+[ ! -e /run/held.pid ] || cp /run/held.pid "$out/held.pid"
 systemctl show beacon.service >"$out/show"
 systemctl show starter.service >"$out/starter"
 records >"$out/records"
-journalctl -q -o cat -u cron.service >"$out/cron"
-journalctl -q -o cat _PID=1 UNIT=beacon.service >"$out/unit"
+journalctl -q -o short -u cron.service >"$out/cron"
+journalctl -q -o export _PID=1 UNIT=beacon.service >"$out/unit"
+find /var/mail /var/spool/exim4/input -mindepth 1 2>/dev/null >"$out/mail"
 cat /proc/1/loginuid >"$out/loginuid"
 # The unit's cgroup, in whichever hierarchy holds it, once the unit has one.
 group=$(systemctl show -P ControlGroup beacon.service)

@@ -4,17 +4,19 @@
 # userbeacon started by a real starter of daemons, in a container booted
 # with systemd as its first process: a unit of each type, systemd-run, cron's
 # @reboot and start-stop-daemon. REFUSED holds why this machine boots no
-# container, or nothing; the row then skips with that reason.
+# container, or nothing; the row then skips with that reason, or fails
+# where the probe found the boot broken.
 set -eu
 row=$1
 prog=$2
 shim=$3
 refused=$(cat "$4")
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -n "$refused" ]; then
-  echo "skipped: $refused"
-  exit 77
-fi
+case $refused in
+  '') ;;
+  broken:*) echo "the probe's boot failed: ${refused#broken: }" >&2; exit 1 ;;
+  *) echo "skipped: $refused"; exit 77 ;;
+esac
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP
@@ -24,11 +26,16 @@ cp "$shim" "$top/bin/held_after_syslog.so"
 cp "$here/started_by_report.sh" "$top/bin/report"
 bin=/var/host-beacon
 units=$top/units
-binds="--bind-ro=$top/bin:$bin"
+# What the container gets besides the units: the positional words.
+set -- "--bind-ro=$top/bin:$bin"
 
+checked='^(Result|ExecStart|ExecMainPID|ExecMainStatus|ActiveState|SubState|LoadState)='
 fail() {
   echo "$row: $*" >&2
-  for f in show starter unit records cron left held; do
+  for f in show starter; do
+    [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; grep -E "$checked" "$top/out/$f" >&2; }
+  done
+  for f in unit records cron mail left held held.pid; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; cat "$top/out/$f" >&2; }
   done
   echo "--- console (end)" >&2
@@ -44,15 +51,25 @@ unit() {
 }
 wants=beacon.service
 report_arg=
+fifo="ExecStartPre=/usr/bin/mkfifo /run/held.fifo"
+held="LD_PRELOAD=$bin/held_after_syslog.so HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
 case $row in
-  forking | oneshot | simple) unit beacon.service "$row" "$bin/userbeacon" ;;
-  forking_held)
-    unit beacon.service forking "$bin/userbeacon" "ExecStartPre=/usr/bin/mkfifo /run/held.fifo" \
-      "Environment=LD_PRELOAD=$bin/held_after_syslog.so HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
+  forking) unit beacon.service forking "$bin/userbeacon" ;;
+  forking_held) unit beacon.service forking "$bin/userbeacon" "$fifo" "Environment=$held" ;;
+  # Held before its record, and not let go: what systemd does with a daemon
+  # that has not logged when the starter's exit ends the unit.
+  oneshot | simple)
+    unit beacon.service "$row" "$bin/userbeacon" "$fifo" "Environment=$held HELD_BEFORE=1"
+    report_arg=kept
     ;;
+  # A oneshot unit that stays active after its start: nothing is stopped.
+  oneshot_remain) unit beacon.service oneshot "$bin/userbeacon" RemainAfterExit=yes ;;
   systemd_run)
-    unit starter.service oneshot "/usr/bin/systemd-run --unit=beacon $bin/userbeacon"
+    # shellcheck disable=SC2086 # one -E a word of $held
+    setenv=$(printf -- ' -E %s' $held HELD_BEFORE=1)
+    unit starter.service oneshot "/usr/bin/systemd-run --unit=beacon$setenv $bin/userbeacon" "$fifo"
     wants=starter.service
+    report_arg=kept
     ;;
   # What systemd makes of an init script: forking, its start done when
   # the script exits, no main process guessed.
@@ -79,7 +96,7 @@ case $row in
   cron)
     printf '@reboot %s\n' "$bin/userbeacon" >"$top/crontab"
     chmod 600 "$top/crontab"
-    binds="$binds --bind-ro=$top/crontab:/var/spool/cron/crontabs/root"
+    set -- "$@" "--bind-ro=$top/crontab:/var/spool/cron/crontabs/root"
     wants=cron.service
     report_arg=record
     ;;
@@ -89,9 +106,15 @@ printf '[Unit]\nWants=%s report.service\n' "$wants" >"$units/row.target"
 printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nExecStart=%s %s\n' \
   "$wants" "$bin/report" "$report_arg" >"$units/report.service"
 
-# shellcheck disable=SC2086 # the binds are words
-sh "$here/../testing/containers/boot_container.sh" "$units" "$top/out" $binds ||
-  fail "the container did not boot and power off: status $?"
+# In the background, so that a signal to this script reaches the container
+# at once; the kernel ends it with this script even when only this is killed.
+setpriv --pdeathsig KILL sh "$here/../testing/containers/boot_container.sh" "$units" "$top/out" "$@" &
+booting=$!
+trap '[ -z "$booting" ] || kill -TERM "$booting" 2>/dev/null; exit 1' INT TERM HUP
+status=0
+wait "$booting" || status=$?
+booting=
+[ "$status" = 0 ] || fail "the container did not boot and power off: status $status"
 [ -e "$top/out/done" ] || fail "the container's report did not run"
 
 # prop FILE NAME: a property of what systemctl show wrote.
@@ -102,10 +125,12 @@ start_pid() { prop "$1" ExecStart | sed -n 's/.* pid=\([0-9]*\) .*/\1/p'; }
 field() { sed -n "s/^$1=//p" "$top/out/records"; }
 count=$(grep -c '^MESSAGE=' "$top/out/records" || true)
 loginuid=$(cat "$top/out/loginuid")
-if [ "$loginuid" = 4294967295 ]; then
+name=
+[ "$loginuid" = 4294967295 ] || name=$(getent passwd "$loginuid" | cut -d: -f1)
+if [ -z "$name" ]; then
   message="We are a daemon, no logged user"
 else
-  message="User: $(getent passwd "$loginuid" | cut -d: -f1)"
+  message="User: $name"
 fi
 
 # The one record, as userbeacon sends it: the daemon facility, LOG_ERR.
@@ -123,12 +148,14 @@ ended_well() {
   [ "$(start_status show)" = 0 ] || fail "the start exited $(start_status show), not 0"
 }
 
-# At most one record, and that one exact: the starter's exit ends a unit
-# of these types, and systemd kills what is left of it, so a daemon slower
-# than that would log nothing.
-at_most_one_record() {
-  [ "$count" = 0 ] || one_record
+# The daemon, held before its record and never let go, sent none, and is
+# gone: left alone it would wait for ever, so systemd ended it with the
+# unit, at its hold or before.
+ended_by_systemd() {
+  [ "$count" = 0 ] || fail "$count records of a daemon held before its record"
 }
+# unit_logged ID: systemd logged the message of that id for beacon.service.
+unit_logged() { grep -qx "MESSAGE_ID=$1" "$top/out/unit"; }
 case $row in
   forking)
     ended_well
@@ -147,28 +174,37 @@ case $row in
     done
     [ "$(field _PID)" = "$(sed -n 's/^pid //p' "$top/out/held")" ] ||
       fail "the record's _PID is not the held daemon's"
+    [ "$(prop show ExecMainPID)" = "$(field _PID)" ] ||
+      fail "systemd took process $(prop show ExecMainPID), not the daemon, for the main process"
     grep -q '/system.slice/beacon.service$' "$top/out/held" || fail "the daemon was not in the unit"
     grep -qx 'PPid:[[:space:]]*1' "$top/out/held" || fail "the daemon's parent is not systemd"
     ;;
   oneshot | simple)
     ended_well
-    at_most_one_record
+    ended_by_systemd
+    ;;
+  oneshot_remain)
+    ended_well
+    one_record
     ;;
   systemd_run)
     [ "$(prop starter Result)" = success ] || fail "systemd-run's unit failed"
     [ "$(start_status starter)" = 0 ] || fail "systemd-run exited $(start_status starter), not 0"
-    # The transient unit is gone once it has ended; systemd's log of it is not.
-    grep -qx 'Started beacon.service - .*userbeacon.' "$top/out/unit" ||
-      fail "systemd-run started no beacon.service"
-    grep -qx 'beacon.service: Deactivated successfully.' "$top/out/unit" ||
-      fail "the transient unit did not end well"
-    at_most_one_record
+    # The transient unit is gone once it has ended; systemd's log of it is
+    # not: the unit started, and then ended with success.
+    unit_logged 39f53479d3a045ac8e11786248231fbf || fail "systemd-run started no beacon.service"
+    unit_logged 7ad2d189f7e94e70a38c781354912448 || fail "the transient unit did not end well"
+    ended_by_systemd
     ;;
   cron)
     message="User: root"
     one_record
-    grep -qF "(root) CMD ($bin/userbeacon)" "$top/out/cron" || fail "cron did not start the job"
-    ! grep -q -i -E 'MTA|mail' "$top/out/cron" || fail "cron mailed the job's output"
+    # The job's lines are those of the cron process that started it.
+    job=$(sed -n "s|.* CRON\\[\\([0-9]*\\)\\]: (root) CMD ($bin/userbeacon)\$|\\1|p" "$top/out/cron")
+    [ -n "$job" ] || fail "cron did not start the job"
+    ! grep " CRON\[$job\]: " "$top/out/cron" | grep -q -i -E 'MTA|mail' ||
+      fail "cron mailed the job's output"
+    [ ! -s "$top/out/mail" ] || fail "mail is waiting: $(cat "$top/out/mail")"
     ;;
   ssd_background | ssd_foreground)
     ended_well

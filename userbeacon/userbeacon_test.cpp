@@ -318,6 +318,16 @@ INSTANTIATE_TEST_SUITE_P(Words, UserbeaconNames,
 		name_case{"no_arguments", ARGC0, "ignored", "userbeacon", "userbeacon"}),
 	[](const testing::TestParamInfo<name_case> &p) { return p.param.name; });
 
+// The starter exits only once the first child has ended, so that a service
+// manager that takes the one process left then for the daemon finds it.
+TEST(Userbeacon, StarterExitsOnlyAfterTheFirstChild)
+{
+	SANDBOX_RUN(r, with_preload(program(USERBEACON), WATCH_SHIM));
+	expect_one_record(r, tag(USERBEACON) + user_line(r));
+	EXPECT_EQ(r.err, "the starter was still its parent\n");
+	EXPECT_EQ(status_text(r.status), "exit 0");
+}
+
 TEST(Userbeacon, WritesToTheConsoleWhenTheLogIsUnreachable)
 {
 	sandbox_job job = program(USERBEACON);

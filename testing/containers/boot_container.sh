@@ -26,10 +26,17 @@ limit=${BOOT_LIMIT:-60}
 . "$here/boot_cgroups.sh"
 
 parents=$(boot_cgroup_parents)
+child=
+# Ends the container, if it still runs, and removes its cgroups once the
+# kernel has emptied them.
 leave() {
+  [ -z "$child" ] || { kill -KILL "$child" 2>/dev/null; wait "$child" 2>/dev/null; }
   for dir in $parents; do
     echo $$ >"$dir/cgroup.procs" 2>/dev/null || true
-    [ -d "$dir/$name" ] && find "$dir/$name" -depth -type d -exec rmdir {} + 2>/dev/null
+    for _ in $(seq 40); do
+      [ -d "$dir/$name" ] || break
+      find "$dir/$name" -depth -type d -exec rmdir {} + 2>/dev/null || sleep 0.05
+    done
   done
   return 0
 }
@@ -41,10 +48,17 @@ for dir in $parents; do
 done
 echo 4294967295 >/proc/self/loginuid 2>/dev/null || true
 
+# In the background, so that a signal to this script ends the container at
+# once: the shell runs a trap only once its foreground command has ended.
 setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount --mount-proc sh -c '
   mount -t tmpfs -o mode=755 tmpfs /run
   exec "$@"' boot timeout -k 5 "$limit" \
   systemd-nspawn -q -D / --volatile=yes --register=no --keep-unit -M "$name" \
   --console=pipe --bind-ro=/etc --bind-ro="$units":/etc/systemd/system \
   --bind="$out":/var/row-out "$@" \
-  -b systemd.firstboot=off systemd.unit=row.target </dev/null >"$out/console" 2>&1
+  -b systemd.firstboot=off systemd.unit=row.target </dev/null >"$out/console" 2>&1 &
+child=$!
+status=0
+wait "$child" || status=$?
+child=
+exit "$status"

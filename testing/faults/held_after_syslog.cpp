@@ -3,7 +3,8 @@
 // the process writes its pid to the file HELD_PID_FILE names and waits until
 // a writer opens the FIFO HELD_FIFO names. While it waits, the log daemon
 // can read what it learns of the sender from /proc, which it may not once
-// the sender has gone.
+// the sender has gone. With HELD_BEFORE set, it waits before the record
+// instead, as a daemon slow to log would.
 
 #include <cstdarg>
 #include <cstdio>
@@ -29,21 +30,32 @@ static void hold()
 		(void)close(fd);
 }
 
+static bool before()
+{
+	return std::getenv("HELD_BEFORE") != nullptr;
+}
+
 extern "C" void syslog(int priority, const char *format, ...)
 {
+	if (before())
+		hold();
 	va_list ap;
 	va_start(ap, format);
 	vsyslog(priority, format, ap);
 	va_end(ap);
-	hold();
+	if (!before())
+		hold();
 }
 
 // What a fortified build calls for syslog.
 extern "C" void __syslog_chk(int priority, int flag, const char *format, ...)
 {
+	if (before())
+		hold();
 	va_list ap;
 	va_start(ap, format);
 	__vsyslog_chk(priority, flag, format, ap);
 	va_end(ap);
-	hold();
+	if (!before())
+		hold();
 }

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// Preloaded into a program that detaches: fork in a session leader (the
+// first child) first watches, for up to 200 ms, whether its parent is
+// still the process that started the program, and says on stderr which it
+// found. A starter that exits at once has left by then, and the first
+// child's parent is the reaper, pid 1 of the sandbox's pid namespace.
+
+#include <cstdio>
+#include <dlfcn.h>
+#include <time.h>
+#include <unistd.h>
+
+extern "C" pid_t fork()
+{
+	if (getsid(0) == getpid()) {
+		timespec pause = {0, 1000L * 1000};
+		for (int waited = 0; getppid() != 1 && waited < 200; waited++)
+			(void)nanosleep(&pause, nullptr);
+		(void)std::fputs(getppid() == 1 ? "the starter had left\n"
+						: "the starter was still its parent\n",
+			stderr);
+	}
+	auto next = reinterpret_cast<pid_t (*)()>(dlsym(RTLD_NEXT, "fork"));
+	return next();
+}
