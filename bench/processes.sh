@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps hyperfine gcc
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target intgrow wordgrow userbeacon start_to_record >/dev/null
+cmake --build --preset default -j "$(nproc)" \
+  --target intgrow wordgrow userbeacon start_to_record in_user_namespace >/dev/null
 b=$PWD/build/default
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -17,10 +18,11 @@ trap 'exit 1' INT TERM HUP
 cc -O2 -o "$tmp/one_line" bench/one_line.c
 runs=${RUNS:-1000}
 export b tmp runs
-ns=--mount
-[ "$(id -u)" -eq 0 ] || ns="--user --map-root-user --mount"
+# Not root, first root of a user namespace of its own.
+userns=
+[ "$(id -u)" -eq 0 ] || userns="$b/testing/in_user_namespace --required"
 # shellcheck disable=SC2086
-unshare $ns bash -euc '
+$userns unshare --mount bash -euc '
   mount --make-rprivate /
   mkdir "$tmp/dev"
   touch "$tmp/dev/null" "$tmp/dev/console"

@@ -6,11 +6,13 @@
 # --pedantic finds no error and no warning; it holds the files it should,
 # with the version of the project and a Depends computed from the programs;
 # and installing then removing it in a throwaway root leaves that root as
-# it was (as root of a user namespace when not root). debian/ is as
-# wrap-and-sort -ast leaves it.
+# it was (as root of a user namespace when not root, made by
+# in_user_namespace, the third word). debian/ is as wrap-and-sort -ast
+# leaves it.
 set -eu
 src=$1
 version=$2
+userns=$3
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
@@ -58,11 +60,17 @@ touch "$root/var/lib/dpkg/status"
 state() { (cd "$root" && find . -path ./var -prune -o -print | sort); }
 as_root=
 if [ "$(id -u)" -ne 0 ]; then
-  unshare --user --map-root-user true 2>/dev/null || {
-    echo "note: install and removal not tried: not root, and no user namespace here" >&2
-    exit 0
-  }
-  as_root="unshare --user --map-root-user"
+  status=0
+  why=$("$userns" --required true 2>&1) || status=$?
+  case $status in
+    0) ;;
+    77)
+      echo "note: install and removal not tried: not root, and no user namespace here: $why" >&2
+      exit 0
+      ;;
+    *) echo "$why" >&2; exit 1 ;;
+  esac
+  as_root="$userns --required"
 fi
 before=$(state)
 $as_root dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \

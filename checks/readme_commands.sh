@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The README's commands for the work at hand, the indented lines of its
 # section "While working", run one after another as they are written, in
-# a fresh copy of the tree as it stands: each must exit 0.
+# a fresh copy of the tree as it stands: each must exit 0, and one that
+# runs tests must run some.
 set -eu
 src=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,4 +21,9 @@ while read -r command; do
     tail -n 30 "$top/out" >&2
     exit 1
   }
+  # A name or label that picks nothing passes, and checks nothing.
+  if grep -q -e '^No tests were found' -e '^\[==========\] Running 0 tests' "$top/out"; then
+    echo "the README's command runs no test: $command" >&2
+    exit 1
+  fi
 done <"$top/commands"

@@ -13,10 +13,17 @@ set(userns_sources ${userns_dir}/in_user_namespace.cpp ${userns_dir}/user_namesp
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${userns_sources} ${userns_dir}/user_namespace.hpp)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/host)
-execute_process(COMMAND c++ -std=c++20 -O2 -Wall -Wextra -o ${IN_USER_NAMESPACE} ${userns_sources}
+set(werror)
+if(WERROR)
+  set(werror -Werror)
+endif()
+execute_process(COMMAND c++ -std=c++20 -O2 -Wall -Wextra ${werror} -o ${IN_USER_NAMESPACE}
+    ${userns_sources}
   RESULT_VARIABLE built ERROR_VARIABLE why)
 if(NOT built EQUAL 0)
   message(FATAL_ERROR "Cannot build in_user_namespace for this machine with c++: ${why}")
+elseif(why)
+  message(WARNING "in_user_namespace, built for this machine: ${why}")
 endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${IN_USER_NAMESPACE} --no-leak-check

@@ -89,7 +89,9 @@ case $row in
     [ -s "$top/bin/readme" ] || { echo "the README shows no command for the record" >&2; exit 1; }
     # Enabled, as Debian's package leaves it: journald's syslog socket
     # starts it by this name.
-    ln -s /lib/systemd/system/rsyslog.service "$units/syslog.service"
+    rsyslog=/lib/systemd/system/rsyslog.service
+    [ -e "$rsyslog" ] || { echo "skipped: rsyslog is not installed"; exit 77; }
+    ln -s "$rsyslog" "$units/syslog.service"
     wants="beacon.service rsyslog.service"
     report_arg=readme
     ;;

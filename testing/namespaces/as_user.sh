@@ -4,15 +4,16 @@
 # daemon runs tests as an ordinary user (though not in a chroot, where its
 # user namespaces would be refused), in shards side by side. Passes when
 # every test passes there and none skips that does not skip for root too;
-# this machine gives nobody what the tests need. Skips (77) where it cannot be tried: not
-# root, user namespaces refused to nobody, or an emulator.
+# this machine gives nobody what the tests need. Skips (77) where it cannot
+# be tried: not root, or user namespaces refused to nobody.
 # nobody gets a TMPDIR of its own, made in ours. Where the program or that
 # folder lies under a folder closed to others (a clone in a mktemp -d
 # folder, a TMPDIR of mode 700), the run is made in a private mount
 # namespace of root's, where each such folder on the way is covered by an
 # open one that holds just the next folder on the way.
-# The first word is in_user_namespace; the program's words come last, and
-# an emulator's may stand before them.
+# The first word is in_user_namespace; the program comes last, and an
+# emulator's words may stand before it (in_user_namespace among them, which
+# makes nobody's user namespace natively, in front of qemu-user).
 set -u
 userns=$1
 shift
@@ -23,11 +24,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: not root, so this run is an ordinary user's already"
   exit 77
 fi
-if [ $# -gt 1 ]; then
-  echo "skipped: under an emulator: qemu-user runs a thread of its own, and a process of more than one thread cannot enter a user namespace"
-  exit 77
-fi
-bin=$1
+eval "bin=\${$#}"
 # After a login the session's login uid is set, and only root may change
 # it then; both runs start from where a fresh machine starts, with none.
 [ -w "/proc/$$/loginuid" ] && { printf 4294967295 >"/proc/$$/loginuid"; } 2>/dev/null
@@ -94,10 +91,15 @@ for path in "$bin" "$home" "$userns"; do
     exit 1
   fi
 done
-if ! why=$(as_nobody "$userns" --required true 2>&1); then
-  echo "skipped: user namespaces are refused to nobody here: $why"
-  exit 77
-fi
+# Whether the kernel gives nobody one is asked apart from the maker: only
+# its refusal (77) skips; a maker that fails where it is allowed fails.
+status=0
+why=$(as_nobody "$userns" --required true 2>&1) || status=$?
+case $status in
+  0) ;;
+  77) echo "skipped: user namespaces are refused to nobody here: $why"; exit 77 ;;
+  *) echo "$why" >&2; exit 1 ;;
+esac
 
 # Shards side by side, each with its output in nobody's TMPDIR.
 shards=$(nproc)

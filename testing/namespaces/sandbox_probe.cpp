@@ -4,8 +4,9 @@
 // we are not root, a mount namespace with every mount private, a pid
 // namespace and a /proc of its own. What it refuses is the one reason a run
 // skips; where it passes, every step of a run that fails is the sandbox's
-// own fault. So it shares no step with the run: a fault there must fail
-// the tests, not skip them.
+// own fault. So it takes no step of the run's set-up, not even the one
+// maker of user namespaces (only the helpers that read and write files): a
+// fault there must fail the tests, not skip them.
 
 #include "sandbox_parts.hpp"
 
