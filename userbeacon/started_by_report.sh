@@ -56,7 +56,9 @@ fi
 systemctl show beacon.service >"$out/show"
 systemctl show starter.service >"$out/starter"
 records >"$out/records"
-journalctl -q -o short -u cron.service >"$out/cron"
+# By the tag each line carries, not by the unit journald finds in /proc:
+# the job's process may have moved to a session of its own by then.
+journalctl -q -o short SYSLOG_IDENTIFIER=cron SYSLOG_IDENTIFIER=CRON >"$out/cron"
 journalctl -q -o export _PID=1 UNIT=beacon.service >"$out/unit"
 find /var/mail /var/spool/exim4/input -mindepth 1 2>/dev/null >"$out/mail"
 cat /proc/1/loginuid >"$out/loginuid"
