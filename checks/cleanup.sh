@@ -46,30 +46,44 @@ if [ -n "$(running)" ]; then
 fi
 
 # A container whose starter alone is killed, not the starter's whole tree
-# as CTest kills, ends with it; and no cgroup of a container is left.
+# as CTest kills, ends with it; one whose starter is sent SIGTERM ends too,
+# and its starter removes its cgroups itself.
 grep -q 'booted .*Timeout' "$top/first.log" || exit 0
-mkdir "$top/alone"
-sh "$src/testing/containers/boot_container.sh" "$top/b/units" "$top/alone" &
-starter=$!
-for _ in $(seq 400); do
-  [ -z "$(running)" ] || break
-  sleep 0.05
-done
-[ -n "$(running)" ] || { echo "the container's service never ran" >&2; exit 1; }
-kill -KILL "$starter"
-for _ in $(seq 200); do
-  [ -n "$(running)" ] || break
-  sleep 0.05
-done
-if [ -n "$(running)" ]; then
-  echo "a container outlived its killed starter: $(running)" >&2
-  exit 1
-fi
-sh "$src/testing/containers/boot_gone.sh"
 # shellcheck source=testing/containers/boot_cgroups.sh
 . "$src/testing/containers/boot_cgroups.sh"
-for parent in $(boot_cgroup_parents); do
-  for dir in "$parent"/smalltools-boot-"$BOOT_TAG"-*; do
-    [ ! -d "$dir" ] || { echo "a container's cgroup is left: $dir" >&2; exit 1; }
+cgroups_left() {
+  for parent in $(boot_cgroup_parents); do
+    for dir in "$parent"/smalltools-boot-"$BOOT_TAG"-*; do
+      [ ! -d "$dir" ] || echo "$dir"
+    done
   done
-done
+}
+# end_by SIGNAL: boots a container, sends its starter the signal once the
+# container's service runs, and fails unless the service is gone soon.
+end_by() {
+  mkdir "$top/$1"
+  sh "$src/testing/containers/boot_container.sh" "$top/b/units" "$top/$1" &
+  starter=$!
+  for _ in $(seq 400); do
+    [ -z "$(running)" ] || break
+    sleep 0.05
+  done
+  [ -n "$(running)" ] || { echo "the container's service never ran" >&2; exit 1; }
+  kill "-$1" "$starter"
+  wait "$starter" || true
+  for _ in $(seq 200); do
+    [ -n "$(running)" ] || break
+    sleep 0.05
+  done
+  if [ -n "$(running)" ]; then
+    echo "a container outlived its starter, sent SIG$1: $(running)" >&2
+    exit 1
+  fi
+}
+end_by KILL
+sh "$src/testing/containers/boot_gone.sh"
+end_by TERM
+if [ -n "$(cgroups_left)" ]; then
+  echo "a container's cgroup is left: $(cgroups_left)" >&2
+  exit 1
+fi

@@ -112,7 +112,10 @@ printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nExecStart=%s %s\n' \
 # at once; the kernel ends it with this script even when only this is killed.
 setpriv --pdeathsig KILL sh "$here/../testing/containers/boot_container.sh" "$units" "$top/out" "$@" &
 booting=$!
-trap '[ -z "$booting" ] || kill -TERM "$booting" 2>/dev/null; exit 1' INT TERM HUP
+# The container's script removes its cgroups once the container has ended:
+# let it finish.
+trap '[ -z "$booting" ] || { kill -TERM "$booting" 2>/dev/null; wait "$booting" || true; }
+  exit 1' INT TERM HUP
 status=0
 wait "$booting" || status=$?
 booting=

@@ -30,7 +30,7 @@ child=
 # Ends the container, if it still runs, and removes its cgroups once the
 # kernel has emptied them.
 leave() {
-  [ -z "$child" ] || { kill -KILL "$child" 2>/dev/null; wait "$child" 2>/dev/null; }
+  [ -z "$child" ] || { kill -KILL "$child" 2>/dev/null; wait "$child" 2>/dev/null || true; }
   for dir in $parents; do
     echo $$ >"$dir/cgroup.procs" 2>/dev/null || true
     for _ in $(seq 40); do

@@ -8,7 +8,6 @@
 #include "sandbox_gtest.hpp"
 #include "temp_folder.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -82,6 +81,10 @@ std::vector<pid_t> children(pid_t parent)
 {
 	std::vector<pid_t> pids;
 	for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+		// Processes only: /proc/self is one of them again.
+		std::string name = entry.path().filename().string();
+		if (name.find_first_not_of("0123456789") != std::string::npos)
+			continue;
 		std::ifstream in(entry.path() / "stat");
 		std::string stat;
 		if (!std::getline(in, stat) || stat.rfind(')') == std::string::npos)
@@ -91,19 +94,18 @@ std::vector<pid_t> children(pid_t parent)
 		std::string state;
 		pid_t ppid = 0;
 		if (rest >> state >> ppid && ppid == parent)
-			pids.push_back(
-				static_cast<pid_t>(std::stol(entry.path().filename().string())));
+			pids.push_back(static_cast<pid_t>(std::stol(name)));
 	}
 	return pids;
 }
 
 // The runner of a run that test started: the child of its child that has
 // started the program (the probe before the run has one of no child); 0
-// until there is one, or when none came in 10 s or the run ended first.
-pid_t wait_for_runner(pid_t test, const std::atomic<bool> &ended)
+// when none came in 10 s.
+pid_t wait_for_runner(pid_t test)
 {
 	for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-		!ended && std::chrono::steady_clock::now() < end;) {
+		std::chrono::steady_clock::now() < end;) {
 		for (pid_t between : children(test))
 			for (pid_t runner : children(between))
 				if (!children(runner).empty())
@@ -113,25 +115,42 @@ pid_t wait_for_runner(pid_t test, const std::atomic<bool> &ended)
 	return 0;
 }
 
+// A process that kills the runner of the run this one starts next, and
+// exits 0 when it did. The run is made from this process of one thread:
+// under qemu-user, a fork from a second thread can hang the child.
+pid_t runner_killer()
+{
+	pid_t test = getpid();
+	pid_t pid = fork();
+	if (pid == 0) {
+		pid_t runner = wait_for_runner(test);
+		_exit(runner > 0 && kill(runner, SIGKILL) == 0 ? 0 : 1);
+	}
+	return pid;
+}
+
 sandbox_job sleeper()
 {
 	return {"/bin/sleep", {"sleep", "10"}};
 }
 
+// Not root, the run is root of a user namespace that maps our user and our
+// group to root's; as root, it is root.
+TEST(SandboxRun, RunsAsRootAndRootsGroup)
+{
+	SANDBOX_RUN(r, (sandbox_job{"/bin/sh", {"sh", "-c", "id -u; id -g"}}));
+	EXPECT_EQ(r.out, "0\n0\n");
+}
+
 TEST(SandboxRun, SaysHowAKilledRunnerEnded)
 {
 	SANDBOX_RUN(plain, (sandbox_job{"/bin/true", {"true"}}));
-	sandbox_result r;
-	std::atomic<bool> ended = false;
-	std::thread run([&r, &ended] {
-		r = sandbox_run(sleeper());
-		ended = true;
-	});
-	pid_t runner = wait_for_runner(getpid(), ended);
-	if (runner > 0)
-		(void)kill(runner, SIGKILL);
-	run.join();
-	ASSERT_GT(runner, 0) << "no runner was seen";
+	pid_t killer = runner_killer();
+	ASSERT_GT(killer, 0) << "fork failed";
+	sandbox_result r = sandbox_run(sleeper());
+	int status = -1;
+	ASSERT_EQ(waitpid(killer, &status, 0), killer);
+	ASSERT_EQ(status_text(status), "exit 0") << "no runner was seen";
 	EXPECT_EQ(r.broken, "the runner died: signal 9");
 }
 
