@@ -6,8 +6,10 @@
 #include "sandbox.hpp"
 
 #include <fstream>
+#include <linux/magic.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -45,11 +47,14 @@ std::string journald_missing()
 {
 	if (!found(TESTING_JOURNALD) || !found(TESTING_JOURNALCTL))
 		return "systemd-journald or journalctl is not installed (Debian package systemd)";
-	// It finds its own cgroup there, and will not start without it.
-	struct stat st;
-	if (stat("/sys/fs/cgroup", &st) != 0)
-		return "systemd-journald needs the cgroup file system at /sys/fs/cgroup, and there "
-		       "is none here (a chroot without /sys)";
+	// It finds its own cgroup there, and will not start without it. A /sys
+	// mounted without its cgroups (a chroot's) has only sysfs's empty folder.
+	struct statfs fs;
+	if (statfs("/sys/fs/cgroup", &fs) != 0 ||
+		(fs.f_type != CGROUP2_SUPER_MAGIC && fs.f_type != CGROUP_SUPER_MAGIC &&
+			fs.f_type != TMPFS_MAGIC))
+		return "systemd-journald needs the cgroup file system at /sys/fs/cgroup, and none "
+		       "is mounted here (a chroot without /sys, or with /sys but not its cgroups)";
 	return "";
 }
 
