@@ -41,18 +41,27 @@ bool write_settings(const std::string &run)
 	return static_cast<bool>(conf.flush());
 }
 
+bool fs_is(const char *path, decltype(statfs::f_type) type)
+{
+	struct statfs fs;
+	return statfs(path, &fs) == 0 && fs.f_type == type;
+}
+
 } // namespace
 
 std::string journald_missing()
 {
 	if (!found(TESTING_JOURNALD) || !found(TESTING_JOURNALCTL))
 		return "systemd-journald or journalctl is not installed (Debian package systemd)";
-	// It finds its own cgroup there, and will not start without it. A /sys
-	// mounted without its cgroups (a chroot's) has only sysfs's empty folder.
-	struct statfs fs;
-	if (statfs("/sys/fs/cgroup", &fs) != 0 ||
-		(fs.f_type != CGROUP2_SUPER_MAGIC && fs.f_type != CGROUP_SUPER_MAGIC &&
-			fs.f_type != TMPFS_MAGIC))
+	// It finds its own cgroup there, and will not start without it: a
+	// cgroup2 there, or a tmpfs holding the cgroup2 at unified/ (hybrid) or
+	// the systemd hierarchy at systemd/ (v1). A /sys mounted without its
+	// cgroups (a chroot's) has only sysfs's empty folder.
+	if (!fs_is("/sys/fs/cgroup", CGROUP2_SUPER_MAGIC) &&
+		!(fs_is("/sys/fs/cgroup", TMPFS_MAGIC) &&
+			(fs_is("/sys/fs/cgroup/unified", CGROUP2_SUPER_MAGIC) ||
+				fs_is("/sys/fs/cgroup/systemd", CGROUP_SUPER_MAGIC) ||
+				fs_is("/sys/fs/cgroup/systemd", CGROUP2_SUPER_MAGIC))))
 		return "systemd-journald needs the cgroup file system at /sys/fs/cgroup, and none "
 		       "is mounted here (a chroot without /sys, or with /sys but not its cgroups)";
 	return "";
