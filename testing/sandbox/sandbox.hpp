@@ -55,6 +55,9 @@ struct sandbox_job {
 	std::string scratch{}; ///< a folder of the test's that the run removes when it ends
 	std::vector<std::string> read_back_command{}; ///< run before the service stops, until it
 						      ///< prints; its stdout is returned
+	std::string read_back_until{}; ///< and, where set, until what it prints holds this
+	std::string last_record{};     ///< sent to /dev/log by the runner once the run's
+				       ///< processes have ended, behind their records
 };
 
 /// A datagram that reached /dev/log and the process that sent it.

@@ -57,6 +57,8 @@ struct sandbox_wiring {
 /// In a forked child: sets up the start the job asks for and executes it.
 [[noreturn]] void start_program(const sandbox_job &job, const sandbox_wiring &w);
 
+/// Sends text as one datagram to /dev/log; false, errno set, when it cannot.
+bool sandbox_log_send(const std::string &text);
 /// Adds every datagram waiting on the log socket fd to records, each
 /// whole; false when one came cut.
 bool receive_records(int fd, std::vector<sandbox_record> &records);

@@ -65,12 +65,14 @@ void wait_for_content(const std::string &path)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// Runs words until they print something, for at most 10 s; what they printed.
-std::string read_back_output(const std::vector<std::string> &words)
+// Runs words until they print something that holds until, for at most
+// 10 s; what they printed.
+std::string read_back_output(const std::vector<std::string> &words, const std::string &until)
 {
 	std::string out;
 	for (auto end = clock_type::now() + std::chrono::seconds(10);
-		(out = proc_run({words}).out).empty() && clock_type::now() < end;)
+		((out = proc_run({words}).out).empty() || out.find(until) == std::string::npos) &&
+		clock_type::now() < end;)
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	return out;
 }
@@ -118,8 +120,10 @@ void runner(const sandbox_job &job, int report)
 	pid_t service = job.service.empty() ? 0 : start_service(job.service);
 	run_and_watch(job, log, tty.slave, service, r);
 	r.console = slurp("/dev/console");
+	if (!job.last_record.empty() && !sandbox_log_send(job.last_record))
+		r.broken += "[" + errno_text("sending the last record to /dev/log") + "]";
 	if (!job.read_back_command.empty())
-		r.read_back = read_back_output(job.read_back_command);
+		r.read_back = read_back_output(job.read_back_command, job.read_back_until);
 	else if (service > 0)
 		wait_for_content(job.read_back);
 	if (service > 0)
