@@ -1,16 +1,19 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# started_by_test.sh ROW USERBEACON HELD_SHIM REFUSED
+# started_by_test.sh ROW USERBEACON HELD_SHIM JOURNAL_LINES REFUSED
 # userbeacon started by a real starter of daemons, in a container booted
 # with systemd as its first process: a unit of each type, systemd-run, cron's
 # @reboot and start-stop-daemon. REFUSED holds why this machine boots no
 # container, or nothing; the row then skips with that reason, or fails
-# where the probe found the boot broken.
+# where the probe found the boot broken. What the journal holds is read
+# through JOURNAL_LINES, a line to each field, so that no value's newline
+# can split a record or make one.
 set -eu
 row=$1
 prog=$2
 shim=$3
-refused=$(cat "$4")
+lines=$4
+refused=$(cat "$5")
 here=$(cd "$(dirname "$0")" && pwd)
 case $refused in
   '') ;;
@@ -23,6 +26,7 @@ trap 'exit 1' INT TERM HUP
 mkdir "$top/units" "$top/out" "$top/bin"
 cp "$prog" "$top/bin/userbeacon"
 cp "$shim" "$top/bin/held_after_syslog.so"
+cp "$lines" "$top/bin/journal_lines"
 cp "$here/started_by_report.sh" "$top/bin/report"
 bin=/var/host-beacon
 units=$top/units
@@ -47,15 +51,19 @@ unit() {
   file=$units/$1
   printf '[Service]\nType=%s\nExecStart=%s\n' "$2" "$3" >"$file"
   shift 3
-  for line in "$@"; do echo "$line" >>"$file"; done
+  for line in "$@"; do printf '%s\n' "$line" >>"$file"; done
 }
 wants=beacon.service
 report_arg=
 fifo="ExecStartPre=/usr/bin/mkfifo /run/held.fifo"
 held="LD_PRELOAD=$bin/held_after_syslog.so HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
+# A field journald adds to the record of a unit's process, as it adds
+# _SELINUX_CONTEXT "unconfined\n" under AppArmor: of two lines, so that
+# journalctl writes it in binary form, the second looking like a field.
+note="LogExtraFields=\"BEACON_NOTE=a note of two lines\\nMESSAGE=which is no record\""
 case $row in
   forking) unit beacon.service forking "$bin/userbeacon" ;;
-  forking_held) unit beacon.service forking "$bin/userbeacon" "$fifo" "Environment=$held" ;;
+  forking_held) unit beacon.service forking "$bin/userbeacon" "$fifo" "Environment=$held" "$note" ;;
   # Held before its record, and not let go: what systemd does with a daemon
   # that has not logged when the starter's exit ends the unit.
   oneshot | simple)
@@ -121,6 +129,11 @@ wait "$booting" || status=$?
 booting=
 [ "$status" = 0 ] || fail "the container did not boot and power off: status $status"
 [ -e "$top/out/done" ] || fail "the container's report did not run"
+# The journal, as journalctl's export wrote it, a line to each field.
+for f in records unit cron; do
+  "$lines" "$top/out/$f" >"$top/out/$f.lines" || fail "journalctl's export in $f cannot be read"
+  mv "$top/out/$f.lines" "$top/out/$f"
+done
 
 # prop FILE NAME: a property of what systemctl show wrote.
 prop() { sed -n "s/^$2=//p" "$top/out/$1"; }
@@ -161,6 +174,11 @@ ended_by_systemd() {
 }
 # unit_logged ID: systemd logged the message of that id for beacon.service.
 unit_logged() { grep -qx "MESSAGE_ID=$1" "$top/out/unit"; }
+# entries FILE FIELD=VALUE: the entries of FILE (or stdin, for -) that hold
+# that field.
+entries() {
+  pair=$2 awk -v RS= 'index("\n" $0 "\n", "\n" ENVIRON["pair"] "\n") { print $0 "\n" }' "$1"
+}
 case $row in
   forking)
     ended_well
@@ -174,7 +192,8 @@ case $row in
   forking_held)
     ended_well
     one_record
-    for want in _SYSTEMD_UNIT=beacon.service _COMM=userbeacon; do
+    for want in _SYSTEMD_UNIT=beacon.service _COMM=userbeacon \
+      'BEACON_NOTE=a note of two lines\x0aMESSAGE=which is no record'; do
       [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
     done
     [ "$(field _PID)" = "$(sed -n 's/^pid //p' "$top/out/held")" ] ||
@@ -205,10 +224,11 @@ case $row in
     message="User: root"
     one_record
     # The job's lines are those of the cron process that started it.
-    job=$(sed -n "s|.* CRON\\[\\([0-9]*\\)\\]: (root) CMD ($bin/userbeacon)\$|\\1|p" "$top/out/cron")
+    job=$(entries "$top/out/cron" "MESSAGE=(root) CMD ($bin/userbeacon)" |
+      entries - SYSLOG_IDENTIFIER=CRON | sed -n 's/^_PID=//p')
     [ -n "$job" ] || fail "cron did not start the job"
-    ! grep " CRON\[$job\]: " "$top/out/cron" | grep -q -i -E 'MTA|mail' ||
-      fail "cron mailed the job's output"
+    ! entries "$top/out/cron" "_PID=$job" | entries - SYSLOG_IDENTIFIER=CRON |
+      grep -q -i -E '^MESSAGE=.*(MTA|mail)' || fail "cron mailed the job's output"
     [ ! -s "$top/out/mail" ] || fail "mail is waiting: $(cat "$top/out/mail")"
     ;;
   ssd_background | ssd_foreground)

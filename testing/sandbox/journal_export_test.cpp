@@ -2,10 +2,15 @@
 
 // journalctl's export format, binary fields among the text ones: a value's
 // newlines and empty lines neither end an entry nor make fields of their
-// own, and a text cut short is said to be so, never read past its end.
+// own, and a text cut short is said to be so, never read past its end;
+// and journal_lines, which writes what it read one line to each field.
 
 #include "journal_export.hpp"
+#include "proc.hpp"
+#include "temp_folder.hpp"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -114,5 +119,50 @@ INSTANTIATE_TEST_SUITE_P(Texts, JournalExport,
 		read_case{"not_a_name", "A=1\nmessage=x\n\n", {},
 			"byte 4: no field name at the start of the line"}),
 	[](const testing::TestParamInfo<read_case> &p) { return p.param.name; });
+
+struct lines_case {
+	const char *name;
+	std::string text;
+	const char *status;
+	const char *out;
+	const char *err;
+};
+
+void PrintTo(const lines_case &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class JournalLines : public testing::TestWithParam<lines_case> {};
+
+TEST_P(JournalLines, WritesEachFieldOnALineOrSaysWhereTheTextBreaks)
+{
+	const lines_case &c = GetParam();
+	std::string dir = temp_folder("journal-lines");
+	ASSERT_NE(dir, "");
+	std::ofstream(dir + "/export", std::ios::binary) << c.text;
+	proc_result r = proc_run({{JOURNAL_LINES, dir + "/export"}});
+	std::filesystem::remove_all(dir);
+	EXPECT_EQ(status_text(r.status), c.status);
+	EXPECT_EQ(r.out, c.out);
+	EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, JournalLines,
+	testing::Values(
+		// A backslash of the value's own stays apart from the escapes.
+		lines_case{"escapes_newlines_and_backslashes",
+			apparmor_record + binary("PATH", "a\\x0a\x7f\t\xc3\xa9") + "\n", "exit 0",
+			"__CURSOR=s=3f;i=1\n_TRANSPORT=syslog\nPRIORITY=3\nSYSLOG_FACILITY=3\n"
+			"SYSLOG_IDENTIFIER=userbeacon\n_SELINUX_CONTEXT=unconfined\\x0a\n"
+			"MESSAGE=User: root\\x0aand a second line\n_PID=4\n\n"
+			"PATH=a\\\\x0a\\x7f\\x09\xc3\xa9\n\n",
+			""},
+		lines_case{"nothing", "", "exit 0", "", ""},
+		lines_case{"a_text_cut_short", "_SELINUX_CONTEXT\n" + selinux_length + "uncon",
+			"exit 1", "",
+			"journal_lines: not journalctl's export format: byte 25: the binary field "
+			"_SELINUX_CONTEXT is cut short: 11 bytes, and 5 left\n"}),
+	[](const testing::TestParamInfo<lines_case> &p) { return p.param.name; });
 
 } // namespace
