@@ -36,18 +36,24 @@ std::string binary(const std::string &name, const std::string &value)
 // The record as a stock Debian 12 with AppArmor holds it: journald's
 // _SELINUX_CONTEXT "unconfined\n", byte for byte as journalctl writes it,
 // and a message of two lines.
-const std::string apparmor_record = "__CURSOR=s=3f;i=1\n"
-				    "_TRANSPORT=syslog\n"
-				    "PRIORITY=3\n"
-				    "SYSLOG_FACILITY=3\n"
-				    "SYSLOG_IDENTIFIER=userbeacon\n"
-				    "_SELINUX_CONTEXT\n\x0b\0\0\0\0\0\0\0unconfined\n\n"s +
-	binary("MESSAGE", "User: root\nand a second line") + "_PID=4\n\n";
+std::string apparmor_record()
+{
+	return "__CURSOR=s=3f;i=1\n"
+	       "_TRANSPORT=syslog\n"
+	       "PRIORITY=3\n"
+	       "SYSLOG_FACILITY=3\n"
+	       "SYSLOG_IDENTIFIER=userbeacon\n"
+	       "_SELINUX_CONTEXT\n\x0b\0\0\0\0\0\0\0unconfined\n\n"s +
+		binary("MESSAGE", "User: root\nand a second line") + "_PID=4\n\n";
+}
 
-const journal_entry apparmor_entry = {{"__CURSOR", "s=3f;i=1"}, {"_TRANSPORT", "syslog"},
-	{"PRIORITY", "3"}, {"SYSLOG_FACILITY", "3"}, {"SYSLOG_IDENTIFIER", "userbeacon"},
-	{"_SELINUX_CONTEXT", "unconfined\n"}, {"MESSAGE", "User: root\nand a second line"},
-	{"_PID", "4"}};
+journal_entry apparmor_entry()
+{
+	return {{"__CURSOR", "s=3f;i=1"}, {"_TRANSPORT", "syslog"}, {"PRIORITY", "3"},
+		{"SYSLOG_FACILITY", "3"}, {"SYSLOG_IDENTIFIER", "userbeacon"},
+		{"_SELINUX_CONTEXT", "unconfined\n"}, {"MESSAGE", "User: root\nand a second line"},
+		{"_PID", "4"}};
+}
 
 struct read_case {
 	const char *name;
@@ -71,14 +77,17 @@ TEST_P(JournalExport, ReadsEachEntryWholeAndStopsAtAFault)
 	EXPECT_EQ(read.error, c.error);
 }
 
-// The selinux value's bytes with its length: 11, and a length cut short.
-const std::string selinux_length = "\x0b\0\0\0\0\0\0\0"s;
+// The length of the value "unconfined\n", as journalctl writes it.
+std::string selinux_length()
+{
+	return "\x0b\0\0\0\0\0\0\0"s;
+}
 
 INSTANTIATE_TEST_SUITE_P(Texts, JournalExport,
-	testing::Values(read_case{"binary_selinux_context_and_message", apparmor_record,
-				{apparmor_entry}, ""},
-		read_case{"two_entries", apparmor_record + "MESSAGE=next\n_PID=5\n\n",
-			{apparmor_entry, {{"MESSAGE", "next"}, {"_PID", "5"}}}, ""},
+	testing::Values(read_case{"binary_selinux_context_and_message", apparmor_record(),
+				{apparmor_entry()}, ""},
+		read_case{"two_entries", apparmor_record() + "MESSAGE=next\n_PID=5\n\n",
+			{apparmor_entry(), {{"MESSAGE", "next"}, {"_PID", "5"}}}, ""},
 		// A value that looks like an entry's end and more fields.
 		read_case{"binary_value_holding_fields",
 			binary("MESSAGE", "a\n\nMESSAGE=faked\n_PID=1\n\n") + "_PID=7\n\n",
@@ -92,11 +101,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, JournalExport,
 		read_case{"nothing", "", {}, ""},
 		// Faults: what came whole before one is kept.
 		read_case{"cut_inside_a_binary_value",
-			"A=1\n\n_SELINUX_CONTEXT\n" + selinux_length + "uncon", {{{"A", "1"}}},
+			"A=1\n\n_SELINUX_CONTEXT\n" + selinux_length() + "uncon", {{{"A", "1"}}},
 			"byte 30: the binary field _SELINUX_CONTEXT is cut short: 11 bytes, and 5 "
 			"left"},
 		read_case{"cut_after_a_binary_value",
-			"_SELINUX_CONTEXT\n" + selinux_length + "unconfined\n", {},
+			"_SELINUX_CONTEXT\n" + selinux_length() + "unconfined\n", {},
 			"byte 25: the binary field _SELINUX_CONTEXT is cut short: 11 bytes, and 11 "
 			"left"},
 		read_case{"cut_inside_a_length", "MESSAGE\n\x05\0\0"s, {},
@@ -152,14 +161,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, JournalLines,
 	testing::Values(
 		// A backslash of the value's own stays apart from the escapes.
 		lines_case{"escapes_newlines_and_backslashes",
-			apparmor_record + binary("PATH", "a\\x0a\x7f\t\xc3\xa9") + "\n", "exit 0",
+			apparmor_record() + binary("PATH", "a\\x0a\x7f\t\xc3\xa9") + "\n", "exit 0",
 			"__CURSOR=s=3f;i=1\n_TRANSPORT=syslog\nPRIORITY=3\nSYSLOG_FACILITY=3\n"
 			"SYSLOG_IDENTIFIER=userbeacon\n_SELINUX_CONTEXT=unconfined\\x0a\n"
 			"MESSAGE=User: root\\x0aand a second line\n_PID=4\n\n"
 			"PATH=a\\\\x0a\\x7f\\x09\xc3\xa9\n\n",
 			""},
 		lines_case{"nothing", "", "exit 0", "", ""},
-		lines_case{"a_text_cut_short", "_SELINUX_CONTEXT\n" + selinux_length + "uncon",
+		lines_case{"a_text_cut_short", "_SELINUX_CONTEXT\n" + selinux_length() + "uncon",
 			"exit 1", "",
 			"journal_lines: not journalctl's export format: byte 25: the binary field "
 			"_SELINUX_CONTEXT is cut short: 11 bytes, and 5 left\n"}),
