@@ -41,10 +41,11 @@ std::string read_binary(
 		return fault(at,
 			"the binary field " + name + " is cut short: " + std::to_string(length) +
 				" bytes, and " + std::to_string(text.size() - at) + " left");
-	if (text[at + length] != '\n')
-		return fault(at + length, "no newline after the binary field " + name);
-	entry.push_back({name, std::string(text.substr(at, length))});
-	at += length + 1;
+	auto size = static_cast<std::size_t>(length); // less than the text's size
+	if (text[at + size] != '\n')
+		return fault(at + size, "no newline after the binary field " + name);
+	entry.push_back({name, std::string(text.substr(at, size))});
+	at += size + 1;
 	return "";
 }
 
