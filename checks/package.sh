@@ -46,8 +46,9 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 expect "$files" "./usr/bin/intgrow
 ./usr/bin/userbeacon
 ./usr/bin/wordgrow
-./usr/share/doc/smalltools/changelog.gz
+./usr/share/doc/smalltools/changelog.Debian.gz
 ./usr/share/doc/smalltools/copyright
+./usr/share/lintian/overrides/smalltools
 ./usr/share/man/man1/intgrow.1.gz
 ./usr/share/man/man1/userbeacon.1.gz
 ./usr/share/man/man1/wordgrow.1.gz"
