@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The propagation of a whole mount namespace, for the probe and the tests'
+// beds (the run makes its own mounts private itself, so that a fault there
+// fails the tests rather than skipping them). In a chroot, "/" may be no
+// mount point, and the mount it lies on cannot be named from inside; but
+// entering our own mount namespace again puts us at its real root, where
+// the whole tree takes the type at once.
+
+#include "mount_propagation.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+std::string failed(const char *step)
+{
+	return std::string(step) + ": " + std::strerror(errno);
+}
+
+std::string from_real_root(int ns, int root, unsigned long type)
+{
+	if (setns(ns, CLONE_NEWNS) != 0)
+		return failed("entering our mount namespace again, at its real root");
+	if (mount(nullptr, "/", nullptr, MS_REC | type, nullptr) != 0)
+		return failed("setting the propagation of every mount from the real root");
+	if (fchdir(root) != 0 || chroot(".") != 0 || chdir("/") != 0)
+		return failed("going back to our root");
+	return "";
+}
+
+} // namespace
+
+std::string propagate_every_mount(unsigned long type)
+{
+	int ns = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+	int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+	std::string why = ns < 0 || root < 0 ? failed("opening /proc/self/ns/mnt and /")
+					     : from_real_root(ns, root, type);
+	if (ns >= 0)
+		(void)close(ns);
+	if (root >= 0)
+		(void)close(root);
+	return why;
+}
