@@ -3,8 +3,9 @@
 // beds (the run makes its own mounts private itself, so that a fault there
 // fails the tests rather than skipping them). In a chroot, "/" may be no
 // mount point, and the mount it lies on cannot be named from inside; but
-// entering our own mount namespace again puts us at its real root, where
-// the whole tree takes the type at once.
+// entering our own mount namespace again (setns on a pidfd of our own,
+// which needs no /proc) puts us at its real root, where the whole tree
+// takes the type at once.
 
 #include "mount_propagation.hpp"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -22,9 +24,9 @@ std::string failed(const char *step)
 	return std::string(step) + ": " + std::strerror(errno);
 }
 
-std::string from_real_root(int ns, int root, unsigned long type)
+std::string from_real_root(int self, int root, unsigned long type)
 {
-	if (setns(ns, CLONE_NEWNS) != 0)
+	if (setns(self, CLONE_NEWNS) != 0)
 		return failed("entering our mount namespace again, at its real root");
 	if (mount(nullptr, "/", nullptr, MS_REC | type, nullptr) != 0)
 		return failed("setting the propagation of every mount from the real root");
@@ -37,12 +39,12 @@ std::string from_real_root(int ns, int root, unsigned long type)
 
 std::string propagate_every_mount(unsigned long type)
 {
-	int ns = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+	int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
 	int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-	std::string why = ns < 0 || root < 0 ? failed("opening /proc/self/ns/mnt and /")
-					     : from_real_root(ns, root, type);
-	if (ns >= 0)
-		(void)close(ns);
+	std::string why = self < 0 || root < 0 ? failed("opening a pidfd of ours and /")
+					       : from_real_root(self, root, type);
+	if (self >= 0)
+		(void)close(self);
 	if (root >= 0)
 		(void)close(root);
 	return why;

@@ -5,8 +5,9 @@
 // namespace and a /proc of its own. What it refuses is the one reason a run
 // skips; where it passes, every step of a run that fails is the sandbox's
 // own fault. So it takes no step of the run's set-up, not even the one
-// maker of user namespaces (only the helpers that read and write files): a
-// fault there must fail the tests, not skip them.
+// maker of user namespaces (only the helpers that read and write files,
+// and mount_propagation, which the tests' beds use and the run does not):
+// a fault there must fail the tests, not skip them.
 
 #include "mount_propagation.hpp"
 #include "sandbox_parts.hpp"

@@ -5,9 +5,10 @@
 // all of them are private. Our root may be no mount point (root in a
 // chroot, as pbuilder builds, or in a chroot in a chroot): "/" cannot be
 // made private there, and the mount it lies on cannot be named from inside.
-// Entering our own mount namespace again puts us at its real root, whence
-// the whole tree is made private at once, with no bind that could
-// propagate; then we go back to our root and working directory.
+// Entering our own mount namespace again (setns on a pidfd of our own,
+// which needs no /proc) puts us at its real root, whence the whole tree is
+// made private at once, with no bind that could propagate; then we go back
+// to our root and working directory.
 
 #include "sandbox_parts.hpp"
 
@@ -17,15 +18,17 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// From the real root of the namespace ns, where setns puts us, makes every
-// mount private; then returns to the folders root and cwd.
-bool private_from_real_root(int ns, int root, int cwd)
+// From the real root of our mount namespace, where setns on self, a pidfd
+// of ours, puts us, makes every mount private; then returns to the folders
+// root and cwd.
+bool private_from_real_root(int self, int root, int cwd)
 {
-	return setns(ns, CLONE_NEWNS) == 0 &&
+	return setns(self, CLONE_NEWNS) == 0 &&
 		mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
 		fchdir(root) == 0 && chroot(".") == 0 && fchdir(cwd) == 0;
 }
@@ -53,11 +56,11 @@ bool private_mounts(sandbox_result &r, bool new_namespace)
 {
 	if (new_namespace && unshare(CLONE_NEWNS) != 0)
 		return sandbox_broke(r, "unshare(CLONE_NEWNS)");
-	int ns = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+	int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
 	int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
 	int cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-	bool ok = ns >= 0 && root >= 0 && cwd >= 0 && private_from_real_root(ns, root, cwd);
-	close_all({ns, root, cwd});
+	bool ok = self >= 0 && root >= 0 && cwd >= 0 && private_from_real_root(self, root, cwd);
+	close_all({self, root, cwd});
 	return ok ||
 		sandbox_broke(r,
 			"making every mount private from the real root of the run's "
