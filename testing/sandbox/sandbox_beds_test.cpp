@@ -113,35 +113,40 @@ std::string make_bed(const bed &b, int &mounts)
 	return why;
 }
 
-// The whole content of the file fd, from its start.
-std::string read_again(int fd)
+// The whole content of the file fd, read from its start into text.
+bool read_again(int fd, std::string &text)
 {
-	std::string text;
+	text.clear();
 	char buf[4096];
-	ssize_t n;
+	ssize_t n = 0;
 	if (lseek(fd, 0, SEEK_SET) != 0)
-		return failed("seeking the mount table");
+		return false;
 	while ((n = read(fd, buf, sizeof buf)) > 0)
 		text.append(buf, static_cast<std::size_t>(n));
-	return text;
+	return n == 0;
 }
 
 // In a child: makes the bed and starts a run in it. Prints the run's
 // output (or what broke), the bed's mount table before the run and after
 // it, each ended by a NUL; prints the reason and exits 77 where the probe
-// refused the run there, and exits 1 where the bed could not be made.
+// refused the run there, and exits 1 where the bed could not be made or
+// its mount table read.
 int run_in_bed(void *arg)
 {
 	const bed &b = *static_cast<const bed *>(arg);
 	int mounts = -1;
-	std::string why = make_bed(b, mounts);
+	std::string why = make_bed(b, mounts), before, after;
+	if (why.empty() && !read_again(mounts, before))
+		why = failed("reading the mount table before the run");
+	sandbox_result r;
+	if (why.empty())
+		r = sandbox_run({"/bin/sh", {"sh", "-c", "id -u"}});
+	if (why.empty() && !read_again(mounts, after))
+		why = failed("reading the mount table after the run");
 	if (!why.empty()) {
 		(void)std::fputs(why.c_str(), stdout);
 		return 1;
 	}
-	std::string before = read_again(mounts);
-	sandbox_result r = sandbox_run({"/bin/sh", {"sh", "-c", "id -u"}});
-	std::string after = read_again(mounts);
 	if (!r.skipped.empty()) {
 		(void)std::fputs(r.skipped.c_str(), stdout);
 		return 77;
