@@ -40,7 +40,9 @@ std::string from_real_root(int self, int root, unsigned long type)
 std::string propagate_every_mount(unsigned long type)
 {
 	int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
-	int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+	// Our root opened as "." from there: qemu-user's -L takes the path "/"
+	// itself to its folder of the target's libraries.
+	int root = chdir("/") == 0 ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
 	std::string why = self < 0 || root < 0 ? failed("opening a pidfd of ours and /")
 					       : from_real_root(self, root, type);
 	if (self >= 0)

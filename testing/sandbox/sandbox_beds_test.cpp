@@ -57,21 +57,23 @@ std::string shared_namespace()
 	return why.empty() ? propagate_every_mount(MS_SHARED) : why;
 }
 
-// Puts the entry name of our root into the folder dir: a folder bound with
-// what is mounted below it, a link copied; anything else is left out.
-bool put_entry(const std::string &name, const std::string &dir)
+// Puts the entry name of our root, where we stand, into the folder dir: a
+// folder bound with what is mounted below it, a link copied; anything else
+// is left out. The names are relative: qemu-user's -L would take "/" and
+// the paths under it that its folder of libraries holds to that folder.
+bool put_entry(const char *name, const std::string &dir)
 {
-	std::string from = "/" + name, to = dir + "/" + name;
+	std::string to = dir + "/" + name;
 	struct stat st;
-	if (lstat(from.c_str(), &st) != 0)
+	if (lstat(name, &st) != 0)
 		return false;
 	if (S_ISDIR(st.st_mode))
 		return mkdir(to.c_str(), 0755) == 0 &&
-			mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+			mount(name, to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
 	if (!S_ISLNK(st.st_mode))
 		return true;
 	char target[4096];
-	ssize_t n = readlink(from.c_str(), target, sizeof target - 1);
+	ssize_t n = readlink(name, target, sizeof target - 1);
 	return n >= 0 &&
 		symlink(std::string(target, static_cast<std::size_t>(n)).c_str(), to.c_str()) == 0;
 }
@@ -82,7 +84,7 @@ std::string enter_chroot(const std::string &dir)
 {
 	if (mkdir(dir.c_str(), 0755) != 0)
 		return failed("making " + dir);
-	DIR *root = opendir("/");
+	DIR *root = chdir("/") == 0 ? opendir(".") : nullptr;
 	if (root == nullptr)
 		return failed("reading /");
 	std::string why;

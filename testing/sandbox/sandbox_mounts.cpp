@@ -57,8 +57,10 @@ bool private_mounts(sandbox_result &r, bool new_namespace)
 	if (new_namespace && unshare(CLONE_NEWNS) != 0)
 		return sandbox_broke(r, "unshare(CLONE_NEWNS)");
 	int self = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
-	int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
 	int cwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+	// Our root opened as "." from there: qemu-user's -L takes the path "/"
+	// itself to its folder of the target's libraries.
+	int root = chdir("/") == 0 ? open(".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
 	bool ok = self >= 0 && root >= 0 && cwd >= 0 && private_from_real_root(self, root, cwd);
 	close_all({self, root, cwd});
 	return ok ||
