@@ -14,7 +14,11 @@ import tempfile
 
 def private_dev(folder):
     """The folder, holding the null device and an empty console, over /dev."""
-    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    # From the namespace's real root, where entering it again stands: in a
+    # chroot, / may be no mount point.
+    subprocess.run(
+        ["nsenter", "--mount=/proc/self/ns/mnt", "mount", "--make-rprivate", "/"], check=True
+    )
     for name in ("null", "console"):
         open(os.path.join(folder, name), "w").close()
     subprocess.run(["mount", "--bind", "/dev/null", os.path.join(folder, "null")], check=True)

@@ -20,11 +20,9 @@ bool sandbox_broke(sandbox_result &r, const std::string &step);
 std::string errno_text(const std::string &what);
 /// True when path is the root of a mount; / is not, in a chroot.
 bool is_mount_root(const char *path);
-/// True in a user namespace other than the first, where every mount
-/// namespace we may change holds the machine's mounts as slaves only.
-bool in_user_namespace();
-/// Makes every mount of our mount namespace private, first entering a new
-/// one where new_namespace says so; false, with r broken, when it cannot.
+/// Makes every mount of our mount namespace private, even those above our
+/// root in a chroot, first entering a new namespace where new_namespace
+/// says so; false, with r broken, when it cannot.
 bool private_mounts(sandbox_result &r, bool new_namespace);
 /// The whole content of a file; empty when it cannot be read.
 std::string slurp(const std::string &path);
