@@ -9,7 +9,9 @@
 # the modes a umask of 077 gives, and another user (tester, else nobody)
 # builds and packs it, with a set-group-id TMPDIR, whose folders made in it
 # are set-group-id too. Not root, or where no tmpfs can be mounted,
-# it compares what it can and then skips (77), saying what it left out.
+# it compares what it can and then skips (77), saying what it left out;
+# where the copies' folders hold a ':', which GNU make cannot take, it
+# skips at once.
 # The Debian package's own reproducibility is check.package's.
 set -eu
 src=$1
@@ -48,6 +50,12 @@ else
     skip="no tmpfs could be mounted here: both copies on $(stat -f -c %T "$top")"
   fi
 fi
+# The copies build with CMake's Makefile generator: GNU make takes no
+# ':' in a file's path, and nothing else here can stand in for it.
+case $disk$top in
+  *:*) echo "skipped: the copies' folders ($disk, $top) hold a ':', which GNU make cannot take"
+    exit 77 ;;
+esac
 
 one=$disk/one
 sh "$here/copy_tree.sh" "$src" "$one"
