@@ -64,7 +64,8 @@ root=$top/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 touch "$root/var/lib/dpkg/status"
 state() { (cd "$root" && find . -path ./var -prune -o -print | sort); }
-as_root=
+# Runs its words as root, or as root of a user namespace of its own.
+as_root() { "$@"; }
 if [ "$(id -u)" -ne 0 ]; then
   status=0
   why=$("$userns" --required true 2>&1) || status=$?
@@ -76,13 +77,13 @@ if [ "$(id -u)" -ne 0 ]; then
       ;;
     *) echo "$why" >&2; exit 1 ;;
   esac
-  as_root="$userns --required"
+  as_root() { "$userns" --required "$@"; }
 fi
 before=$(state)
-$as_root dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
+as_root dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
   >"$top/dpkg.log" 2>&1 || { cat "$top/dpkg.log" >&2; echo "dpkg -i failed" >&2; exit 1; }
 [ -x "$root/usr/bin/userbeacon" ] || { echo "dpkg -i installed no userbeacon" >&2; exit 1; }
-$as_root dpkg --root="$root" --log=/dev/null --force-not-root -r smalltools \
+as_root dpkg --root="$root" --log=/dev/null --force-not-root -r smalltools \
   >"$top/dpkg.log" 2>&1 || { cat "$top/dpkg.log" >&2; echo "dpkg -r failed" >&2; exit 1; }
 expect "$(state)" "$before"
 expect "$(dpkg --root="$root" -l smalltools 2>/dev/null | grep '^.i' || true)" ""

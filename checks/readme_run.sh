@@ -3,7 +3,8 @@
 # The README's run command, scripts/run, in a fresh copy of the tree as it
 # stands (with git or from a tarball): it must exit 0 and show each
 # program's output and userbeacon's record. As root it runs twice, as root
-# and as the user nobody; as any other user, as that user.
+# and as the user nobody; as any other user, as that user. Skips (77)
+# where the copy's folder holds a ':', which GNU make cannot take.
 set -eu
 src=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,6 +60,10 @@ try() {
   [ "$got" = "$expected" ] ||
     { printf 'scripts/run as %s printed:\n%s\nexpected:\n%s\n' "$who" "$out" "$expected" >&2; exit 1; }
 }
+# scripts/run builds with GNU make, which takes no ':' in a file's path.
+case $top in
+  *:*) echo "skipped: the copy's folder $top holds a ':', which GNU make cannot take"; exit 77 ;;
+esac
 if [ "$(id -u)" -ne 0 ]; then
   try "$(id -un)"
   exit 0

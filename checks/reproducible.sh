@@ -5,9 +5,13 @@
 # (package_source), packed a second apart. One copy lies on the build's own
 # disk, a git work tree that also holds an untracked file and one that
 # .git/info/exclude names, and root builds and packs it; the other lies on
-# a tmpfs of the check's own, without git, and another user (tester, else
-# nobody) builds and packs it. Not root, or where no tmpfs can be mounted,
-# it compares what it can and then skips (77), saying what it left out.
+# a tmpfs of the check's own, without git, its files with other times and
+# the modes a umask of 077 gives, and another user (tester, else nobody)
+# builds and packs it, with a set-group-id TMPDIR, whose folders made in it
+# are set-group-id too. Not root, or where no tmpfs can be mounted,
+# it compares what it can and then skips (77), saying what it left out;
+# where the copies' folders hold a ':', which GNU make cannot take, it
+# skips at once.
 # The Debian package's own reproducibility is check.package's.
 set -eu
 src=$1
@@ -46,6 +50,12 @@ else
     skip="no tmpfs could be mounted here: both copies on $(stat -f -c %T "$top")"
   fi
 fi
+# The copies build with CMake's Makefile generator: GNU make takes no
+# ':' in a file's path, and nothing else here can stand in for it.
+case $disk$top in
+  *:*) echo "skipped: the copies' folders ($disk, $top) hold a ':', which GNU make cannot take"
+    exit 77 ;;
+esac
 
 one=$disk/one
 sh "$here/copy_tree.sh" "$src" "$one"
@@ -54,14 +64,22 @@ sh "$here/copy_tree.sh" "$src" "$one"
   echo notes >notes.txt && echo secret >secret.txt && echo secret.txt >>.git/info/exclude)
 second=$top/tmpfs/second-tree
 sh "$here/copy_tree.sh" "$src" "$second"
+# Neither the files' times nor their modes beyond the execute bit may show.
+find "$second" -exec touch -h -d '2001-02-03 04:05:06' {} +
+chmod -R go-rwx "$second"
 mkdir "$top/tmpfs/tmp"
+chmod g+s "$top/tmpfs/tmp"
 [ -z "$as" ] || chown -R "$(id -u "$user"):$(id -g "$user")" "$second" "$top/tmpfs/tmp"
-other="$as env HOME=$second TMPDIR=$top/tmpfs/tmp"
+# Runs its words as the other user, at home in the second copy.
+other() {
+  # shellcheck disable=SC2086 # setpriv's words, or none
+  $as env HOME="$second" TMPDIR="$top/tmpfs/tmp" "$@"
+}
 
 cmake -S "$one" -B "$one/out" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$one/out" -j "$(nproc)" >/dev/null
-$other cmake -S "$second" -B "$second/out" -DBUILD_TESTING=OFF >/dev/null
-$other cmake --build "$second/out" -j "$(nproc)" >/dev/null
+other cmake -S "$second" -B "$second/out" -DBUILD_TESTING=OFF >/dev/null
+other cmake --build "$second/out" -j "$(nproc)" >/dev/null
 for prog in intgrow/intgrow wordgrow/wordgrow userbeacon/userbeacon; do
   cmp "$one/out/$prog" "$second/out/$prog"
 done
@@ -71,7 +89,7 @@ cmake --build "$one/out" --target package_source >/dev/null
 # A second later, the time of the run must not show in the tarball; nor
 # may the umask, or options for tar and xz in the environment.
 sleep 1
-$other XZ_OPT=-9e TAR_OPTIONS=--format=posix \
+other env XZ_OPT=-9e TAR_OPTIONS=--format=posix \
   sh -c 'umask 077 && exec cmake --build "$1" --target package_source' sh "$second/out" >/dev/null
 if ! cmp "$one/out/$tarball" "$second/out/$tarball"; then
   tar -tvJf "$one/out/$tarball" >"$top/one.list"

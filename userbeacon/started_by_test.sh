@@ -30,8 +30,10 @@ cp "$lines" "$top/bin/journal_lines"
 cp "$here/started_by_report.sh" "$top/bin/report"
 bin=/var/host-beacon
 units=$top/units
+# systemd-nspawn splits a bind at colons and reads backslash escapes.
+nspawn_path() { printf '%s' "$1" | sed 's/[\\:]/\\&/g'; }
 # What the container gets besides the units: the positional words.
-set -- "--bind-ro=$top/bin:$bin"
+set -- "--bind-ro=$(nspawn_path "$top/bin"):$bin"
 
 checked='^(Result|ExecStart|ExecMainPID|ExecMainStatus|ActiveState|SubState|LoadState)='
 fail() {
@@ -106,7 +108,7 @@ case $row in
   cron)
     printf '@reboot %s\n' "$bin/userbeacon" >"$top/crontab"
     chmod 600 "$top/crontab"
-    set -- "$@" "--bind-ro=$top/crontab:/var/spool/cron/crontabs/root"
+    set -- "$@" "--bind-ro=$(nspawn_path "$top/crontab"):/var/spool/cron/crontabs/root"
     wants=cron.service
     report_arg=record
     ;;

@@ -179,6 +179,7 @@ struct limit_case {
 	unsigned long soft, hard;
 	std::vector<int> planted;
 	std::vector<int> closed; ///< of the planted ones
+	bool odd_path = false;   ///< preloaded from a copy whose path holds a space and a colon
 };
 
 class DaemonizeLimits : public testing::TestWithParam<limit_case> {};
@@ -189,8 +190,18 @@ TEST_P(DaemonizeLimits, CloseEveryDescriptorBelowTheBoundAndNoOther)
 {
 	const limit_case &c = GetParam();
 	sandbox_job job = program(c.probe, {"wait"});
-	if (c.preload != nullptr)
-		job = with_preload(job, c.preload);
+	std::string lib = c.preload != nullptr ? c.preload : "";
+	// The loader splits LD_PRELOAD at spaces and colons, which a build
+	// folder's path may hold. The run removes the copy's folder.
+	if (c.odd_path) {
+		job.scratch = temp_folder("preload");
+		ASSERT_NE(job.scratch, "");
+		lib = job.scratch + "/a b:c.so";
+		std::error_code err;
+		ASSERT_TRUE(std::filesystem::copy_file(c.preload, lib, err)) << err.message();
+	}
+	if (!lib.empty())
+		job = with_preload(job, lib);
 	job.soft_nofile = c.soft;
 	job.hard_nofile = c.hard;
 	job.plant_fds = c.planted;
@@ -212,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, DaemonizeLimits,
 			{2047}},
 		limit_case{"unlimited", PROBE, UNLIMITED_SHIM, 2048, 2048, {1023, 1024}, {1023}},
 		limit_case{"unlimited_loop", PROBE_CLOSELOOP, UNLIMITED_SHIM, 2048, 2048,
-			{1023, 1024}, {1023}}),
+			{1023, 1024}, {1023}},
+		limit_case{"unlimited_odd_path", PROBE, UNLIMITED_SHIM, 2048, 2048, {1023, 1024},
+			{1023}, true}),
 	[](const testing::TestParamInfo<limit_case> &p) { return p.param.name; });
 
 struct fault_case {

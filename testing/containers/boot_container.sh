@@ -15,10 +15,13 @@
 # BOOT_TAG, when set, goes into the cgroup's name, so that boot_gone.sh
 # with the same tag takes only the containers of one run of the tests.
 # Exits with systemd-nspawn's status: 0 once the container has powered off.
+# systemd-nspawn splits a bind at colons and reads backslash escapes: a
+# path in a bind option goes in escaped, as nspawn_path prints it.
 set -eu
 units=$1
 out=$2
 shift 2
+nspawn_path() { printf '%s' "$1" | sed 's/[\\:]/\\&/g'; }
 here=$(dirname "$0")
 name=smalltools-boot-${BOOT_TAG:-}-$$
 limit=${BOOT_LIMIT:-60}
@@ -54,8 +57,8 @@ setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount --mount-proc 
   mount -t tmpfs -o mode=755 tmpfs /run
   exec "$@"' boot timeout -k 5 "$limit" \
   systemd-nspawn -q -D / --volatile=yes --register=no --keep-unit -M "$name" \
-  --console=pipe --bind-ro=/etc --bind-ro="$units":/etc/systemd/system \
-  --bind="$out":/var/row-out "$@" \
+  --console=pipe --bind-ro=/etc --bind-ro="$(nspawn_path "$units")":/etc/systemd/system \
+  --bind="$(nspawn_path "$out")":/var/row-out "$@" \
   -b systemd.firstboot=off systemd.unit=row.target </dev/null >"$out/console" 2>&1 &
 child=$!
 status=0

@@ -24,6 +24,11 @@ bool is_mount_root(const char *path);
 /// root in a chroot, first entering a new namespace where new_namespace
 /// says so; false, with r broken, when it cannot.
 bool private_mounts(sandbox_result &r, bool new_namespace);
+/// Makes the links to the job's preloaded libraries in dir, the run's /dev
+/// to be; false when one cannot be made.
+bool link_preloads(const sandbox_job &job, const std::string &dir);
+/// The LD_PRELOAD entry that names those links, or empty with none.
+std::string preload_entry(const sandbox_job &job);
 /// The whole content of a file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 

@@ -163,8 +163,9 @@ TEST(SandboxRun, GivesTheServiceNothingButItsStandardStreams)
 	int left = open("/dev/null", O_RDONLY); // not closed on exec, as a caller may leave one
 	sandbox_job job{"/bin/true", {"true"}};
 	job.log_socket = false;
-	job.service = {
-		"/bin/sh", "-c", "ls /proc/self/fd >" + d + "/fds; : >/dev/log; exec sleep 10"};
+	// The folder goes in as a word of its own: its path may hold a space.
+	job.service = {"/bin/sh", "-c", "ls /proc/self/fd >\"$1/fds\"; : >/dev/log; exec sleep 10",
+		"sh", d};
 	job.read_back = d + "/fds";
 	job.scratch = d;
 	sandbox_result r = sandbox_run(job);
