@@ -248,17 +248,19 @@ std::vector<char *> env_with(const std::vector<std::string> &extra)
 	return envp;
 }
 
+// Asks the machine itself, not hung_up_tty, so that a fault there fails
+// the job instead of skipping it.
 std::string refused_here(const proc_job &job)
 {
 	if (!job.stdout_hung_up)
 		return "";
-	opened tty = hung_up_tty();
-	if (tty.fd >= 0) {
-		(void)close(tty.fd);
-		return "";
-	}
-	return std::string("no pseudo-terminal can be made here for stdout: ") + tty.step + ": " +
-		std::strerror(tty.error);
+	int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+	if (master < 0)
+		return std::string("no pseudo-terminal can be made here for stdout: opening "
+				   "/dev/ptmx: ") +
+			std::strerror(errno);
+	(void)close(master);
+	return "";
 }
 
 proc_result proc_run(const proc_job &job)
