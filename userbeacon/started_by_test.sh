@@ -41,7 +41,7 @@ fail() {
   for f in show starter; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; grep -E "$checked" "$top/out/$f" >&2; }
   done
-  for f in unit records cron mail left held held.pid; do
+  for f in unit records cron mail left held held.pid ids ssd.pid; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; cat "$top/out/$f" >&2; }
   done
   echo "--- console (end)" >&2
@@ -58,41 +58,48 @@ unit() {
 wants=beacon.service
 report_arg=
 fifo="ExecStartPre=/usr/bin/mkfifo /run/held.fifo"
-held="LD_PRELOAD=$bin/held_after_syslog.so HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
+# Every row's program runs with the preload, which writes to the file ids
+# the pid and session of each process that calls syslog: what shows that
+# the daemon was one, also where it sent no record.
+seen="LD_PRELOAD=$bin/held_after_syslog.so HELD_IDS_FILE=/var/row-out/ids"
+held="$seen HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
 # A field journald adds to the record of a unit's process, as it adds
 # _SELINUX_CONTEXT "unconfined\n" under AppArmor: of two lines, so that
 # journalctl writes it in binary form, the second looking like a field.
 note="LogExtraFields=\"BEACON_NOTE=a note of two lines\\nMESSAGE=which is no record\""
 case $row in
-  forking) unit beacon.service forking "$bin/userbeacon" ;;
+  forking) unit beacon.service forking "$bin/userbeacon" "Environment=$seen" ;;
   forking_held) unit beacon.service forking "$bin/userbeacon" "$fifo" "Environment=$held" "$note" ;;
   # Held before its record, and not let go: what systemd does with a daemon
-  # that has not logged when the starter's exit ends the unit.
+  # that has not logged when the starter's exit ends the unit. The starter
+  # exits once the daemon is at its hold.
   oneshot | simple)
-    unit beacon.service "$row" "$bin/userbeacon" "$fifo" "Environment=$held HELD_BEFORE=1"
+    unit beacon.service "$row" "$bin/userbeacon" "$fifo" "Environment=$held HELD_BEFORE=1 HELD_FORK_WAITS=1"
     report_arg=kept
     ;;
   # A oneshot unit that stays active after its start: nothing is stopped.
-  oneshot_remain) unit beacon.service oneshot "$bin/userbeacon" RemainAfterExit=yes ;;
+  oneshot_remain) unit beacon.service oneshot "$bin/userbeacon" RemainAfterExit=yes "Environment=$seen" ;;
   systemd_run)
     # shellcheck disable=SC2086 # one -E a word of $held
-    setenv=$(printf -- ' -E %s' $held HELD_BEFORE=1)
+    setenv=$(printf -- ' -E %s' $held HELD_BEFORE=1 HELD_FORK_WAITS=1)
     unit starter.service oneshot "/usr/bin/systemd-run --unit=beacon$setenv $bin/userbeacon" "$fifo"
     wants=starter.service
     report_arg=kept
     ;;
   # What systemd makes of an init script: forking, its start done when
-  # the script exits, no main process guessed.
+  # the script exits, no main process guessed. start-stop-daemon writes
+  # the pid of the process it starts the program as: with --background,
+  # a daemon of its own making (it forks, calls setsid and forks again).
   ssd_background | ssd_foreground)
-    background=
-    [ "$row" = ssd_foreground ] || background=--background
-    unit beacon.service forking "/sbin/start-stop-daemon --start $background --exec $bin/userbeacon" \
-      RemainAfterExit=yes GuessMainPID=no
+    ssd="/sbin/start-stop-daemon --start --make-pidfile --pidfile /var/row-out/ssd.pid"
+    [ "$row" = ssd_foreground ] || ssd="$ssd --background"
+    unit beacon.service forking "$ssd --exec $bin/userbeacon" \
+      RemainAfterExit=yes GuessMainPID=no "Environment=$seen"
     ;;
   # The README's commands that show the record, run in the container as
   # written there, with journald forwarding to rsyslog.
   readme)
-    unit beacon.service forking "$bin/userbeacon"
+    unit beacon.service forking "$bin/userbeacon" "Environment=$seen"
     # Started once the log daemons run, as on a machine that has booted.
     printf '[Unit]\nAfter=rsyslog.service\n' >>"$units/beacon.service"
     sed -n '/^## Where the record goes$/,/^## /s/^    //p' "$here/../README.md" >"$top/bin/readme"
@@ -106,7 +113,8 @@ case $row in
     report_arg=readme
     ;;
   cron)
-    printf '@reboot %s\n' "$bin/userbeacon" >"$top/crontab"
+    # shellcheck disable=SC2086 # one line a word of $seen
+    printf '%s\n' $seen "@reboot $bin/userbeacon" >"$top/crontab"
     chmod 600 "$top/crontab"
     set -- "$@" "--bind-ro=$(nspawn_path "$top/crontab"):/var/spool/cron/crontabs/root"
     wants=cron.service
@@ -160,6 +168,22 @@ one_record() {
     [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
   done
 }
+# detached [START]: the record, if any, is not from START, the process
+# that the starter started; the process that called syslog, as the preload
+# saw it, sent the record and is a daemon: neither START, nor in START's
+# session, nor its session's leader (it forked after setsid).
+detached() {
+  start=${1:-}
+  [ "$count" = 0 ] || [ "$(field _PID)" != "$start" ] ||
+    fail "the record came from the process started, $start: it never forked"
+  [ -s "$top/out/ids" ] || fail "no process of the program called syslog"
+  read -r _ pid _ sid <"$top/out/ids"
+  [ "$count" = 0 ] || [ "$(field _PID)" = "$pid" ] ||
+    fail "the record came from process $(field _PID), not from $pid, which called syslog"
+  [ "$pid" != "$start" ] || fail "the process started, $pid, called syslog: it never forked"
+  [ "$sid" != "$start" ] || fail "the daemon $pid is in the session of the process started: no setsid"
+  [ "$sid" != "$pid" ] || fail "the daemon $pid leads its session: it did not fork after setsid"
+}
 nothing_left() {
   [ ! -s "$top/out/left" ] || fail "processes of userbeacon are left: $(cat "$top/out/left")"
 }
@@ -170,7 +194,7 @@ ended_well() {
 
 # The daemon, held before its record and never let go, sent none, and is
 # gone: left alone it would wait for ever, so systemd ended it with the
-# unit, at its hold or before.
+# unit, at its hold (detached shows it got there).
 ended_by_systemd() {
   [ "$count" = 0 ] || fail "$count records of a daemon held before its record"
 }
@@ -248,6 +272,15 @@ case $row in
         fail "the README's $command does not show the record: $(cat "$top/out/readme.$i")"
     done <"$top/bin/readme"
     ;;
+esac
+# systemd-run's unit and cron's job have gone: their start is not known.
+case $row in
+  systemd_run | cron) detached ;;
+  ssd_*)
+    [ -s "$top/out/ssd.pid" ] || fail "start-stop-daemon wrote no pid file"
+    detached "$(cat "$top/out/ssd.pid")"
+    ;;
+  *) detached "$(start_pid show)" ;;
 esac
 nothing_left
 echo "$row: passed"
