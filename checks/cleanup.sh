@@ -4,14 +4,20 @@
 # journald, where installed) still running: their folders in the tests'
 # TMPDIR are there after a run without the emptying, and gone after a run
 # with it; no process of theirs is left. A booted container that CTest
-# kills leaves no process, as the cleanup test after it finds.
+# kills leaves no process, as the cleanup test after it finds. Its
+# time-outs and waits scale with the time factor.
 set -eu
 src=$1
 logged_by=$2
 top=$(mktemp -d)
-# This run's own: the nap its programs take, and the tag of its containers,
-# so that another run of this check beside it is none of its business.
-nap=31.$$
+# shellcheck source=testing/process/time_factor.sh
+. "$src/testing/process/time_factor.sh"
+# This run's own: the nap its programs take, longer than the inner tests'
+# time-outs as they scale, and the tag of its containers, so that another
+# run of this check beside it is none of its business.
+nap=$(scaled 31).$$
+started=$(scaled 400)
+ended=$(scaled 200)
 BOOT_TAG=cleanup$$
 export BOOT_TAG
 # Whatever fails, no container of this run outlives it.
@@ -64,14 +70,14 @@ end_by() {
   mkdir "$top/$1"
   sh "$src/testing/containers/boot_container.sh" "$top/b/units" "$top/$1" &
   starter=$!
-  for _ in $(seq 400); do
+  for _ in $(seq "$started"); do
     [ -z "$(running)" ] || break
     sleep 0.05
   done
   [ -n "$(running)" ] || { echo "the container's service never ran" >&2; exit 1; }
   kill "-$1" "$starter"
   wait "$starter" || true
-  for _ in $(seq 200); do
+  for _ in $(seq "$ended"); do
     [ -n "$(running)" ] || break
     sleep 0.05
   done
