@@ -8,6 +8,8 @@
 set -eu
 src=$1
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=checks/open_folder.sh
+. "$here/open_folder.sh"
 top=$(mktemp -d)
 trap 'rm -rf "$top" ${open:+"$open"}' EXIT
 trap 'exit 1' INT TERM HUP
@@ -36,15 +38,15 @@ normal() {
     -e "s/^in the journal: $time [^ ]* userbeacon\[[0-9]*\]/in the journal: TIME HOST userbeacon[PID]/" \
     -e 's/userbeacon\(\[PID\]\)*: \(We are a daemon, no logged user\|User: [^ ]*\)$/userbeacon\1: RECORD/'
 }
-# The folder for a run: ours, or for nobody one it can reach, with a
-# TMPDIR of its own.
+# The folder for a run: ours, or for nobody one it can reach (in /tmp,
+# removed after the tests even when this is killed), with a TMPDIR of its
+# own.
 try() {
   who=$1
   shift
   at=$top
   if [ "$who" = nobody ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$top"; then
-    open=$(mktemp -d /tmp/readme_run.XXXXXX)
-    chmod 755 "$open"
+    open=$(open_folder readme_run)
     at=$open
     echo "the tests' TMPDIR is closed to nobody: its copy is in $at"
   fi

@@ -17,6 +17,8 @@ set -eu
 src=$1
 bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=checks/open_folder.sh
+. "$here/open_folder.sh"
 # Root mounts the tmpfs in a mount namespace of its own, so that the mount
 # ends with the check however the check ends.
 if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] &&
@@ -24,7 +26,9 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] &&
   reproducible_mounts=own exec unshare --mount --propagation private sh "$0" "$@"
 fi
 top=$(mktemp -d)
-disk=$(mktemp -d "$bin/reproducible.XXXXXX")
+# On the build's disk: in its tmp/, the tests' TMPDIR, which the tests'
+# fixtures empty, so that not even a killed run leaves it.
+disk=$(mktemp -d "$bin/tmp/reproducible.XXXXXX")
 trap 'umount "$top/tmpfs" 2>/dev/null || true; rm -rf "$top" "$disk"' EXIT
 trap 'exit 1' INT TERM HUP
 chmod 755 "$top"
@@ -38,10 +42,9 @@ else
   id -u "$user" >/dev/null 2>&1 || user=nobody
   as="setpriv --reuid=$(id -u "$user") --regid=$(id -g "$user") --clear-groups"
   if ! $as test -x "$top"; then
-    echo "the tests' TMPDIR is closed to $user: its copy is in /tmp"
     rmdir "$top/tmpfs" "$top"
-    top=$(mktemp -d /tmp/reproducible.XXXXXX)
-    chmod 755 "$top"
+    top=$(open_folder reproducible)
+    echo "the tests' TMPDIR is closed to $user: its copy is in $top"
     mkdir "$top/tmpfs"
   fi
   if [ "${reproducible_mounts:-}" = own ] && mount -t tmpfs -o mode=755 tmpfs "$top/tmpfs"; then

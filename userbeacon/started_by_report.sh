@@ -8,6 +8,11 @@
 # systemd to end. With "readme", runs the commands in the file readme
 # beside it. Then writes what it saw to /var/row-out and powers off.
 out=/var/row-out
+# Its waits, as long as this machine needs: counts of 50 ms tries, and
+# seconds.
+# shellcheck source=testing/process/time_factor.sh
+. "$(dirname "$0")/time_factor.sh"
+tries=$(scaled 400) && readme_tries=$(scaled 100) && let_go=$(scaled 5) || exit 1
 want_record=
 keep=
 readme=
@@ -33,12 +38,12 @@ ended() {
   [ -z "$want_record" ] || logged
 }
 seen=
-for _ in $(seq 400); do
+for _ in $(seq "$tries"); do
   if [ -z "$seen" ] && [ -s /run/held.pid ] && logged; then
     seen=1
     pid=$(cat /run/held.pid)
     { echo "pid $pid"; cat "/proc/$pid/cgroup"; grep '^PPid:' "/proc/$pid/status"; } >"$out/held" 2>/dev/null
-    [ -n "$keep" ] || timeout 5 sh -c 'echo >/run/held.fifo'
+    [ -n "$keep" ] || timeout "$let_go" sh -c 'echo >/run/held.fifo'
   fi
   ended && break
   sleep 0.05
@@ -50,7 +55,7 @@ if [ -n "$readme" ]; then
   i=0
   while read -r command; do
     i=$((i + 1))
-    for _ in $(seq 100); do
+    for _ in $(seq "$readme_tries"); do
       sh -c "$command" >"$out/readme.$i" 2>&1 && break
       sleep 0.05
     done

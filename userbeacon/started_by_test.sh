@@ -28,6 +28,7 @@ cp "$prog" "$top/bin/userbeacon"
 cp "$shim" "$top/bin/held_after_syslog.so"
 cp "$lines" "$top/bin/journal_lines"
 cp "$here/started_by_report.sh" "$top/bin/report"
+cp "$here/../testing/process/time_factor.sh" "$top/bin/time_factor.sh"
 bin=/var/host-beacon
 units=$top/units
 # systemd-nspawn splits a bind at colons and reads backslash escapes.
@@ -123,8 +124,9 @@ case $row in
   *) echo "no such row: $row" >&2; exit 2 ;;
 esac
 printf '[Unit]\nWants=%s report.service\n' "$wants" >"$units/row.target"
-printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nExecStart=%s %s\n' \
-  "$wants" "$bin/report" "$report_arg" >"$units/report.service"
+# The report's waits last as long as this machine needs.
+printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nEnvironment=SMALLTOOLS_TIME_FACTOR=%s\nExecStart=%s %s\n' \
+  "$wants" "${SMALLTOOLS_TIME_FACTOR:-1}" "$bin/report" "$report_arg" >"$units/report.service"
 
 # In the background, so that a signal to this script reaches the container
 # at once; the kernel ends it with this script even when only this is killed.

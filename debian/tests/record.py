@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 """In a private mount namespace: makes a /dev of its own, with the real null
 device and a datagram socket at /dev/log, runs the program given, and prints
-the first record that reaches the socket within ten seconds. Exits 1 when
-the program's starting process fails or nothing arrives."""
+the first record that reaches the socket within ten seconds (times
+SMALLTOOLS_TIME_FACTOR, a whole number, where a slow machine sets it). Exits
+1 when the program's starting process fails or nothing arrives."""
 
 import os
 import socket
@@ -29,7 +30,7 @@ def first_record(program):
     """What reached /dev/log from the program's run, or None."""
     log = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
     log.bind("/dev/log")
-    log.settimeout(10)
+    log.settimeout(10 * int(os.environ.get("SMALLTOOLS_TIME_FACTOR") or 1))
     started = subprocess.run([program], cwd="/tmp", check=False)
     if started.returncode != 0:
         print(f"{program} exited {started.returncode}", file=sys.stderr)
