@@ -62,7 +62,7 @@ fifo="ExecStartPre=/usr/bin/mkfifo /run/held.fifo"
 # Every row's program runs with the preload, which writes to the file ids
 # the pid and session of each process that calls syslog: what shows that
 # the daemon was one, also where it sent no record.
-seen="LD_PRELOAD=$bin/held_after_syslog.so HELD_IDS_FILE=/var/row-out/ids"
+seen="LD_PRELOAD=$bin/held_after_syslog.so HELD_IDS_FILE=/var/row-out/ids SMALLTOOLS_TIME_FACTOR=${SMALLTOOLS_TIME_FACTOR:-1}"
 held="$seen HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
 # A field journald adds to the record of a unit's process, as it adds
 # _SELINUX_CONTEXT "unconfined\n" under AppArmor: of two lines, so that

@@ -13,6 +13,8 @@
 // the daemon is at its hold, so that what the starter's exit sets off finds
 // the daemon there.
 
+#include "time_factor.hpp"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +60,9 @@ static bool before()
 	return std::getenv("HELD_BEFORE") != nullptr;
 }
 
-// Waits until the pid file has something in it; gives up after 20 s, so
-// that a program whose daemon never logs fails its test rather than hangs.
+// Waits until the pid file has something in it; gives up after 20 s (times
+// the factor), so that a program whose daemon never logs fails its test
+// rather than hangs.
 static void wait_for_pid_file()
 {
 	const char *pid_file = std::getenv("HELD_PID_FILE");
@@ -67,7 +70,7 @@ static void wait_for_pid_file()
 		return;
 	timespec pause = {0, 10L * 1000 * 1000};
 	struct stat st = {};
-	for (int waited = 0; waited < 2000; waited++) {
+	for (long waited = 0; waited < 2000 * time_factor(); waited++) {
 		if (stat(pid_file, &st) == 0 && st.st_size > 0)
 			return;
 		(void)nanosleep(&pause, nullptr);
