@@ -88,10 +88,14 @@ std::string enter_chroot(const std::string &dir)
 	if (root == nullptr)
 		return failed("reading /");
 	std::string why;
-	for (dirent *e; why.empty() && (e = readdir(root)) != nullptr;)
+	errno = 0;
+	for (dirent *e; why.empty() && (e = readdir(root)) != nullptr; errno = 0)
 		if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
 			!put_entry(e->d_name, dir))
 			why = failed(std::string("putting /") + e->d_name + " into " + dir);
+	// readdir gives none both at the end and where it failed.
+	if (why.empty() && errno != 0)
+		why = failed("reading /");
 	(void)closedir(root);
 	if (why.empty() && (chdir(dir.c_str()) != 0 || chroot(".") != 0 || chdir("/") != 0))
 		why = failed("chroot " + dir);
