@@ -18,7 +18,14 @@ command -v mmdebstrap >/dev/null || { echo "mmdebstrap is not installed" >&2; ex
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d)
 maker=
-trap '[ -z "$maker" ] || { kill "$maker" 2>/dev/null; wait "$maker"; }; rm -rf "$top"' EXIT
+# Killed, it stops mmdebstrap, which removes its chroot, and then its own
+# folder; mmdebstrap's hang-up to its process group must not cut that short.
+finish() {
+  trap '' INT TERM HUP
+  [ -z "$maker" ] || { kill "$maker" 2>/dev/null; wait "$maker" || true; }
+  rm -rf "$top"
+}
+trap finish EXIT
 trap 'exit 1' INT TERM HUP
 mkdir -p "$cache"
 bash "$src/scripts/packages" all >"$top/packages"
