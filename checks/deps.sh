@@ -32,6 +32,7 @@ bash "$src/scripts/packages" all >"$top/packages"
 DEPS_SCRIPT=$src/scripts/deps DEPS_PACKAGES=$top/packages DEPS_CACHE=$(cd "$cache" && pwd)
 DEPS_CHROOT=$here/deps_chroot.sh
 export DEPS_SCRIPT DEPS_PACKAGES DEPS_CACHE DEPS_CHROOT
+# shellcheck disable=SC2016 # the hook's shell expands it
 TMPDIR=$top mmdebstrap --quiet --mode=unshare --variant=minbase --format=null \
   --skip=chroot/policy-rc.d --skip=chroot/start-stop-daemon \
   --customize-hook='sh "$DEPS_CHROOT" "$1"' \

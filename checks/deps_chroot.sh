@@ -6,10 +6,11 @@
 # root runs them as a user pastes them, within sh -c '...', and they exit 0;
 # then scripts/deps as nobody finds nothing missing, the policy-rc.d they
 # made is gone, no service the install enabled is enabled, and no process
-# is left. Then, with a failing install: the policy-rc.d made is removed,
-# one that was there is kept. The environment names scripts/deps
-# (DEPS_SCRIPT), the file of packages (DEPS_PACKAGES) and the folder that
-# keeps the downloaded .debs between runs (DEPS_CACHE).
+# is left. As root, scripts/deps installs. Then, with a failing install:
+# the policy-rc.d made is removed, one that was there is kept. The
+# environment names scripts/deps (DEPS_SCRIPT), the file of packages
+# (DEPS_PACKAGES) and the folder that keeps the downloaded .debs between
+# runs (DEPS_CACHE).
 set -eu
 root=$1
 fail() { echo "$*" >&2; exit 1; }
@@ -83,8 +84,10 @@ cat "$root/tmp/commands"
 run_commands || { tail -n 40 "$root/tmp/ran" >&2; fail "the printed commands failed, run as root"; }
 status=0
 as_nobody "$@" 2>"$root/tmp/told" || status=$?
-[ "$status" -eq 0 ] && [ ! -s "$root/tmp/told" ] ||
-  { cat "$root/tmp/told" >&2; fail "after the commands scripts/deps exited $status"; }
+if [ "$status" -ne 0 ] || [ -s "$root/tmp/told" ]; then
+  cat "$root/tmp/told" >&2
+  fail "after the commands scripts/deps exited $status"
+fi
 [ ! -e "$root/usr/sbin/policy-rc.d" ] || fail "the commands left /usr/sbin/policy-rc.d"
 
 # What was not enabled before is not enabled now.
@@ -107,6 +110,12 @@ if [ -n "$left" ]; then
   fail "processes left by the commands: $left"
 fi
 rm "$root/sbin/runlevel" "$root/sbin/init"
+
+# As root, scripts/deps runs the same commands.
+in_root bash /tmp/deps hello >"$root/tmp/ran" 2>&1 || { tail -n 30 "$root/tmp/ran" >&2; fail "scripts/deps as root failed"; }
+grep -qxF 'apt-get install -y -q --no-install-recommends hello' "$root/tmp/ran" ||
+  fail "scripts/deps as root did not say what it ran"
+in_root dpkg-query -W hello >/dev/null || fail "scripts/deps as root did not install hello"
 
 # A failed install removes the policy-rc.d that the commands made, and
 # keeps the one that was there.
