@@ -13,7 +13,7 @@
 # runs (DEPS_CACHE).
 set -eu
 root=$1
-fail() { echo "$*" >&2; exit 1; }
+fail() { printf '%s\n' "$*" >&2; exit 1; }
 # A root shell's environment, and nobody's.
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 as_nobody() {
@@ -29,6 +29,14 @@ deps_commands() {
   sed -n '/^($/,/^)$/p' "$root/tmp/told" >"$root/tmp/commands"
   [ -s "$root/tmp/commands" ] || { cat "$root/tmp/told" >&2; fail "scripts/deps printed no commands"; }
   ! grep -q "'" "$root/tmp/commands" || fail "the commands hold a single quote: they do not fit in sh -c '...'"
+  # Pasted into an interactive bash, each line goes through its history
+  # expansion ("!"), which must leave it as it is.
+  # shellcheck disable=SC2016 # bash expands it
+  bash -c 'set -o history -o histexpand
+    while IFS= read -r line; do
+      [ "$(history -p -- "$line" 2>/dev/null)" = "$line" ] || { echo "$line"; exit 1; }
+    done <"$1"' bash "$root/tmp/commands" >"$root/tmp/expanded" ||
+    fail "an interactive bash would change this line of the commands: $(cat "$root/tmp/expanded")"
 }
 # Runs the commands as root, pasted within sh -c '...'.
 run_commands() {
