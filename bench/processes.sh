@@ -19,21 +19,23 @@ cc -O2 -o "$tmp/one_line" bench/one_line.c
 runs=${RUNS:-1000}
 export b tmp runs
 # Not root, first root of a user namespace of its own.
-userns=
-[ "$(id -u)" -eq 0 ] || userns="$b/testing/in_user_namespace --required"
-# shellcheck disable=SC2086
-$userns unshare --mount bash -euc '
+userns=()
+[ "$(id -u)" -eq 0 ] || userns=("$b/testing/in_user_namespace" --required)
+# hyperfine -N splits each command into words as a shell does: the paths
+# go in quoted, as words prints them.
+"${userns[@]}" unshare --mount bash -euc '
+  words() { printf "%q " "$@"; }
   mount --make-rprivate /
   mkdir "$tmp/dev"
   touch "$tmp/dev/null" "$tmp/dev/console"
   mount --bind /dev/null "$tmp/dev/null"
   mount --rbind "$tmp/dev" /dev
   hyperfine -N --style basic --warmup 50 --runs "$runs" --export-csv "$tmp/times.csv" \
-    -n one_line "$tmp/one_line" \
-    -n intgrow "$b/intgrow/intgrow" \
-    -n wordgrow "$b/wordgrow/wordgrow" \
-    -n "userbeacon (hard limit 1024)" "$b/bench/start_to_record 1024 $b/userbeacon/userbeacon" \
-    -n "userbeacon (hard limit 20000)" "$b/bench/start_to_record 20000 $b/userbeacon/userbeacon"
+    -n one_line "$(words "$tmp/one_line")" \
+    -n intgrow "$(words "$b/intgrow/intgrow")" \
+    -n wordgrow "$(words "$b/wordgrow/wordgrow")" \
+    -n "userbeacon (hard limit 1024)" "$(words "$b/bench/start_to_record" 1024 "$b/userbeacon/userbeacon")" \
+    -n "userbeacon (hard limit 20000)" "$(words "$b/bench/start_to_record" 20000 "$b/userbeacon/userbeacon")"
 '
 echo
 awk -F, '{ gsub(/"/, "") } NR == 2 { base = $2 }

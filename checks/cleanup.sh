@@ -2,24 +2,37 @@
 # SPDX-License-Identifier: MIT
 # What runs leave when CTest's time-out kills them, with the program (and
 # journald, where installed) still running: their folders in the tests'
-# TMPDIR are there after a run without the emptying, and gone after a run
-# with it; no process of theirs is left. A booted container that CTest
-# kills leaves no process, as the cleanup test after it finds.
+# TMPDIR, and a check's open folder in /tmp, are there after a run without
+# the emptying, and gone after a run with it; no process of theirs is left.
+# A booted container that CTest kills leaves no process, as the cleanup
+# test after it finds. Its time-outs and waits scale with the time factor.
 set -eu
 src=$1
 logged_by=$2
 top=$(mktemp -d)
-# This run's own: the nap its programs take, and the tag of its containers,
-# so that another run of this check beside it is none of its business.
-nap=31.$$
+# shellcheck source=testing/process/time_factor.sh
+. "$src/testing/process/time_factor.sh"
+# This run's own: the nap its programs take, longer than the inner tests'
+# time-outs as they scale, and the tag of its containers, so that another
+# run of this check beside it is none of its business.
+nap=$(scaled 31).$$
+started=$(scaled 400)
+ended=$(scaled 200)
 BOOT_TAG=cleanup$$
 export BOOT_TAG
-# Whatever fails, no container of this run outlives it.
-trap 'sh "$src/testing/containers/boot_gone.sh" >/dev/null 2>&1; rm -rf "$top"' EXIT
+# Whatever fails, no container of this run outlives it, nor its open folder.
+trap 'sh "$src/testing/containers/boot_gone.sh" >/dev/null 2>&1
+  rm -rf "$top" /tmp/smalltools-*-"nap$nap".*' EXIT
 trap 'exit 1' INT TERM HUP
 cmake -S "$src/checks/cleanup" -B "$top/b" -DSOURCE="$src" -DLOGGED_BY="$logged_by" \
   -DNAP="$nap" -DBOOT_TAG="$BOOT_TAG" >/dev/null
-left() { find "$top/b/tmp" -mindepth 1 -maxdepth 1 | sort; }
+# What the runs left: in the tests' TMPDIR, and the open folder in /tmp.
+left() {
+  {
+    find "$top/b/tmp" -mindepth 1 -maxdepth 1
+    find /tmp -mindepth 1 -maxdepth 1 -name "smalltools-*-nap$nap.*"
+  } | sort
+}
 running() { pgrep -f -x "/bin/sleep $nap" || true; }
 # Without the emptying afterwards: the killed runs leave their folders.
 ctest --test-dir "$top/b" -E '^tmpdir\.empty_after$' >"$top/first.log" 2>&1 || true
@@ -29,9 +42,14 @@ grep -q 'own_socket .*Timeout' "$top/first.log" || {
   exit 1
 }
 [ -n "$(left)" ] || { echo "the killed runs left nothing: nothing was tested" >&2; exit 1; }
+left | grep -q "^/tmp/" || {
+  echo "the killed check left no open folder in /tmp: nothing was tested" >&2
+  cat "$top/first.log" >&2
+  exit 1
+}
 ctest --test-dir "$top/b" >"$top/second.log" 2>&1 || true
 if [ -n "$(left)" ]; then
-  echo "left in the tests' TMPDIR after the run:" >&2
+  echo "left after the run, in the tests' TMPDIR or /tmp:" >&2
   left >&2
   exit 1
 fi
@@ -64,14 +82,14 @@ end_by() {
   mkdir "$top/$1"
   sh "$src/testing/containers/boot_container.sh" "$top/b/units" "$top/$1" &
   starter=$!
-  for _ in $(seq 400); do
+  for _ in $(seq "$started"); do
     [ -z "$(running)" ] || break
     sleep 0.05
   done
   [ -n "$(running)" ] || { echo "the container's service never ran" >&2; exit 1; }
   kill "-$1" "$starter"
   wait "$starter" || true
-  for _ in $(seq 200); do
+  for _ in $(seq "$ended"); do
     [ -n "$(running)" ] || break
     sleep 0.05
   done

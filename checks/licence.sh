@@ -9,10 +9,12 @@ cd "$1" || exit 1
 files=$(sh "$here/tree_files.sh" .)
 [ -n "$files" ] || { echo "no files to check in $1" >&2; exit 1; }
 status=0
-for f in $files; do
+while IFS= read -r f; do
   case $f in
     *.md | *.json | LICENSE | fuzz/corpus/* | debian/copyright | debian/changelog | debian/source/format) continue ;;
   esac
   head -n 3 "$f" | grep -q 'SPDX-License-Identifier: MIT' || { echo "$f: no SPDX-License-Identifier line" >&2; status=1; }
-done
+done <<EOF
+$files
+EOF
 exit $status

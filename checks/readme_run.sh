@@ -3,10 +3,13 @@
 # The README's run command, scripts/run, in a fresh copy of the tree as it
 # stands (with git or from a tarball): it must exit 0 and show each
 # program's output and userbeacon's record. As root it runs twice, as root
-# and as the user nobody; as any other user, as that user.
+# and as the user nobody; as any other user, as that user. Skips (77)
+# where the copy's folder holds a ':', which GNU make cannot take.
 set -eu
 src=$1
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=checks/open_folder.sh
+. "$here/open_folder.sh"
 top=$(mktemp -d)
 trap 'rm -rf "$top" ${open:+"$open"}' EXIT
 trap 'exit 1' INT TERM HUP
@@ -35,15 +38,15 @@ normal() {
     -e "s/^in the journal: $time [^ ]* userbeacon\[[0-9]*\]/in the journal: TIME HOST userbeacon[PID]/" \
     -e 's/userbeacon\(\[PID\]\)*: \(We are a daemon, no logged user\|User: [^ ]*\)$/userbeacon\1: RECORD/'
 }
-# The folder for a run: ours, or for nobody one it can reach, with a
-# TMPDIR of its own.
+# The folder for a run: ours, or for nobody one it can reach (in /tmp,
+# removed after the tests even when this is killed), with a TMPDIR of its
+# own.
 try() {
   who=$1
   shift
   at=$top
   if [ "$who" = nobody ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$top"; then
-    open=$(mktemp -d /tmp/readme_run.XXXXXX)
-    chmod 755 "$open"
+    open=$(open_folder readme_run)
     at=$open
     echo "the tests' TMPDIR is closed to nobody: its copy is in $at"
   fi
@@ -59,6 +62,10 @@ try() {
   [ "$got" = "$expected" ] ||
     { printf 'scripts/run as %s printed:\n%s\nexpected:\n%s\n' "$who" "$out" "$expected" >&2; exit 1; }
 }
+# scripts/run builds with GNU make, which takes no ':' in a file's path.
+case $top in
+  *:*) echo "skipped: the copy's folder $top holds a ':', which GNU make cannot take"; exit 77 ;;
+esac
 if [ "$(id -u)" -ne 0 ]; then
   try "$(id -un)"
   exit 0

@@ -5,14 +5,20 @@
 # (package_source), packed a second apart. One copy lies on the build's own
 # disk, a git work tree that also holds an untracked file and one that
 # .git/info/exclude names, and root builds and packs it; the other lies on
-# a tmpfs of the check's own, without git, and another user (tester, else
-# nobody) builds and packs it. Not root, or where no tmpfs can be mounted,
-# it compares what it can and then skips (77), saying what it left out.
+# a tmpfs of the check's own, without git, its files with other times and
+# the modes a umask of 077 gives, and another user (tester, else nobody)
+# builds and packs it, with a set-group-id TMPDIR, whose folders made in it
+# are set-group-id too. Not root, or where no tmpfs can be mounted,
+# it compares what it can and then skips (77), saying what it left out;
+# where the copies' folders hold a ':', which GNU make cannot take, it
+# skips at once.
 # The Debian package's own reproducibility is check.package's.
 set -eu
 src=$1
 bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=checks/open_folder.sh
+. "$here/open_folder.sh"
 # Root mounts the tmpfs in a mount namespace of its own, so that the mount
 # ends with the check however the check ends.
 if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] &&
@@ -20,7 +26,9 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] &&
   reproducible_mounts=own exec unshare --mount --propagation private sh "$0" "$@"
 fi
 top=$(mktemp -d)
-disk=$(mktemp -d "$bin/reproducible.XXXXXX")
+# On the build's disk: in its tmp/, the tests' TMPDIR, which the tests'
+# fixtures empty, so that not even a killed run leaves it.
+disk=$(mktemp -d "$bin/tmp/reproducible.XXXXXX")
 trap 'umount "$top/tmpfs" 2>/dev/null || true; rm -rf "$top" "$disk"' EXIT
 trap 'exit 1' INT TERM HUP
 chmod 755 "$top"
@@ -34,10 +42,9 @@ else
   id -u "$user" >/dev/null 2>&1 || user=nobody
   as="setpriv --reuid=$(id -u "$user") --regid=$(id -g "$user") --clear-groups"
   if ! $as test -x "$top"; then
-    echo "the tests' TMPDIR is closed to $user: its copy is in /tmp"
     rmdir "$top/tmpfs" "$top"
-    top=$(mktemp -d /tmp/reproducible.XXXXXX)
-    chmod 755 "$top"
+    top=$(open_folder reproducible)
+    echo "the tests' TMPDIR is closed to $user: its copy is in $top"
     mkdir "$top/tmpfs"
   fi
   if [ "${reproducible_mounts:-}" = own ] && mount -t tmpfs -o mode=755 tmpfs "$top/tmpfs"; then
@@ -46,6 +53,12 @@ else
     skip="no tmpfs could be mounted here: both copies on $(stat -f -c %T "$top")"
   fi
 fi
+# The copies build with CMake's Makefile generator: GNU make takes no
+# ':' in a file's path, and nothing else here can stand in for it.
+case $disk$top in
+  *:*) echo "skipped: the copies' folders ($disk, $top) hold a ':', which GNU make cannot take"
+    exit 77 ;;
+esac
 
 one=$disk/one
 sh "$here/copy_tree.sh" "$src" "$one"
@@ -54,14 +67,22 @@ sh "$here/copy_tree.sh" "$src" "$one"
   echo notes >notes.txt && echo secret >secret.txt && echo secret.txt >>.git/info/exclude)
 second=$top/tmpfs/second-tree
 sh "$here/copy_tree.sh" "$src" "$second"
+# Neither the files' times nor their modes beyond the execute bit may show.
+find "$second" -exec touch -h -d '2001-02-03 04:05:06' {} +
+chmod -R go-rwx "$second"
 mkdir "$top/tmpfs/tmp"
+chmod g+s "$top/tmpfs/tmp"
 [ -z "$as" ] || chown -R "$(id -u "$user"):$(id -g "$user")" "$second" "$top/tmpfs/tmp"
-other="$as env HOME=$second TMPDIR=$top/tmpfs/tmp"
+# Runs its words as the other user, at home in the second copy.
+other() {
+  # shellcheck disable=SC2086 # setpriv's words, or none
+  $as env HOME="$second" TMPDIR="$top/tmpfs/tmp" "$@"
+}
 
 cmake -S "$one" -B "$one/out" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$one/out" -j "$(nproc)" >/dev/null
-$other cmake -S "$second" -B "$second/out" -DBUILD_TESTING=OFF >/dev/null
-$other cmake --build "$second/out" -j "$(nproc)" >/dev/null
+other cmake -S "$second" -B "$second/out" -DBUILD_TESTING=OFF >/dev/null
+other cmake --build "$second/out" -j "$(nproc)" >/dev/null
 for prog in intgrow/intgrow wordgrow/wordgrow userbeacon/userbeacon; do
   cmp "$one/out/$prog" "$second/out/$prog"
 done
@@ -71,7 +92,7 @@ cmake --build "$one/out" --target package_source >/dev/null
 # A second later, the time of the run must not show in the tarball; nor
 # may the umask, or options for tar and xz in the environment.
 sleep 1
-$other XZ_OPT=-9e TAR_OPTIONS=--format=posix \
+other env XZ_OPT=-9e TAR_OPTIONS=--format=posix \
   sh -c 'umask 077 && exec cmake --build "$1" --target package_source' sh "$second/out" >/dev/null
 if ! cmp "$one/out/$tarball" "$second/out/$tarball"; then
   tar -tvJf "$one/out/$tarball" >"$top/one.list"

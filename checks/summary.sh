@@ -4,7 +4,8 @@
 # or a required file missing) is failed, not skipped; a shared skip reason
 # is printed once; the failures are the last lines before the verdict; and
 # a ctest that failed where no test did fails the run; a preset that did
-# not build is named with its first error line; each preset's way is shown.
+# not build is named with its first error line; each preset's way is shown,
+# with the factor of its time limits.
 set -eu
 src=$1
 top=$(mktemp -d)
@@ -14,6 +15,7 @@ cmake -S "$src/checks/summary" -B "$top/b" >/dev/null
 status=0
 mkdir "$top/cases" "$top/passes" "$top/broken"
 echo "under qemu-x (asked)" >"$top/cases/way.txt"
+echo 4 >"$top/cases/time_factor.txt"
 ctest --test-dir "$top/b" --output-junit "$top/cases/junit.xml" >/dev/null 2>&1 || status=$?
 expect() {
   [ "$1" = "$2" ] || { printf 'expected:\n%s\ngot:\n%s\n' "$2" "$1" >&2; exit 1; }
@@ -36,7 +38,8 @@ out=$("$src/scripts/summary" --terse "cases=$status=$top/cases") || true
 expect "$(printf '%s\n' "$out" | grep -A1 'the machine says no')" "  the machine says no
     2 tests"
 expect "$(printf '%s\n' "$out" | grep -c '^      cases ')" 0
-expect "$(printf '%s\n' "$out" | grep '^cases ')" "cases            1       2        2  under qemu-x (asked)"
+expect "$(printf '%s\n' "$out" | grep '^cases ')" \
+  "cases            1       2        2  under qemu-x (asked), time limits x4"
 # Only the passing test, but ctest said it failed.
 ctest --test-dir "$top/b" -R '^passes$' --output-junit "$top/passes/junit.xml" >/dev/null
 if out=$("$src/scripts/summary" "cases=8=$top/passes"); then

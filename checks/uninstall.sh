@@ -7,12 +7,16 @@
 # bin/; so do folders that were there, empty, before the install. Into a
 # new prefix, everything goes, the prefix too. It builds the programs in a
 # build folder of its own, so that no install made from the build under
-# test, and no record of one, is taken for the check's.
+# test, and no record of one, is taken for the check's. Skips (77) where
+# its folder holds a ':', which GNU make, the build's, cannot take.
 set -eu
 src=$1
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP
+case $top in
+  *:*) echo "skipped: the check's folder $top holds a ':', which GNU make cannot take"; exit 77 ;;
+esac
 build=$top/build
 cmake -S "$src" -B "$build" -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null

@@ -1,16 +1,19 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# started_by_test.sh ROW USERBEACON HELD_SHIM REFUSED
+# started_by_test.sh ROW USERBEACON HELD_SHIM JOURNAL_LINES REFUSED
 # userbeacon started by a real starter of daemons, in a container booted
 # with systemd as its first process: a unit of each type, systemd-run, cron's
 # @reboot and start-stop-daemon. REFUSED holds why this machine boots no
 # container, or nothing; the row then skips with that reason, or fails
-# where the probe found the boot broken.
+# where the probe found the boot broken. What the journal holds is read
+# through JOURNAL_LINES, a line to each field, so that no value's newline
+# can split a record or make one.
 set -eu
 row=$1
 prog=$2
 shim=$3
-refused=$(cat "$4")
+lines=$4
+refused=$(cat "$5")
 here=$(cd "$(dirname "$0")" && pwd)
 case $refused in
   '') ;;
@@ -23,11 +26,15 @@ trap 'exit 1' INT TERM HUP
 mkdir "$top/units" "$top/out" "$top/bin"
 cp "$prog" "$top/bin/userbeacon"
 cp "$shim" "$top/bin/held_after_syslog.so"
+cp "$lines" "$top/bin/journal_lines"
 cp "$here/started_by_report.sh" "$top/bin/report"
+cp "$here/../testing/process/time_factor.sh" "$top/bin/time_factor.sh"
 bin=/var/host-beacon
 units=$top/units
+# systemd-nspawn splits a bind at colons and reads backslash escapes.
+nspawn_path() { printf '%s' "$1" | sed 's/[\\:]/\\&/g'; }
 # What the container gets besides the units: the positional words.
-set -- "--bind-ro=$top/bin:$bin"
+set -- "--bind-ro=$(nspawn_path "$top/bin"):$bin"
 
 checked='^(Result|ExecStart|ExecMainPID|ExecMainStatus|ActiveState|SubState|LoadState)='
 fail() {
@@ -35,7 +42,7 @@ fail() {
   for f in show starter; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; grep -E "$checked" "$top/out/$f" >&2; }
   done
-  for f in unit records cron mail left held held.pid; do
+  for f in unit records cron mail left held held.pid ids ssd.pid; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; cat "$top/out/$f" >&2; }
   done
   echo "--- console (end)" >&2
@@ -47,42 +54,53 @@ unit() {
   file=$units/$1
   printf '[Service]\nType=%s\nExecStart=%s\n' "$2" "$3" >"$file"
   shift 3
-  for line in "$@"; do echo "$line" >>"$file"; done
+  for line in "$@"; do printf '%s\n' "$line" >>"$file"; done
 }
 wants=beacon.service
 report_arg=
 fifo="ExecStartPre=/usr/bin/mkfifo /run/held.fifo"
-held="LD_PRELOAD=$bin/held_after_syslog.so HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
+# Every row's program runs with the preload, which writes to the file ids
+# the pid and session of each process that calls syslog: what shows that
+# the daemon was one, also where it sent no record.
+seen="LD_PRELOAD=$bin/held_after_syslog.so HELD_IDS_FILE=/var/row-out/ids SMALLTOOLS_TIME_FACTOR=${SMALLTOOLS_TIME_FACTOR:-1}"
+held="$seen HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
+# A field journald adds to the record of a unit's process, as it adds
+# _SELINUX_CONTEXT "unconfined\n" under AppArmor: of two lines, so that
+# journalctl writes it in binary form, the second looking like a field.
+note="LogExtraFields=\"BEACON_NOTE=a note of two lines\\nMESSAGE=which is no record\""
 case $row in
-  forking) unit beacon.service forking "$bin/userbeacon" ;;
-  forking_held) unit beacon.service forking "$bin/userbeacon" "$fifo" "Environment=$held" ;;
+  forking) unit beacon.service forking "$bin/userbeacon" "Environment=$seen" ;;
+  forking_held) unit beacon.service forking "$bin/userbeacon" "$fifo" "Environment=$held" "$note" ;;
   # Held before its record, and not let go: what systemd does with a daemon
-  # that has not logged when the starter's exit ends the unit.
+  # that has not logged when the starter's exit ends the unit. The starter
+  # exits once the daemon is at its hold.
   oneshot | simple)
-    unit beacon.service "$row" "$bin/userbeacon" "$fifo" "Environment=$held HELD_BEFORE=1"
+    unit beacon.service "$row" "$bin/userbeacon" "$fifo" "Environment=$held HELD_BEFORE=1 HELD_FORK_WAITS=1"
     report_arg=kept
     ;;
   # A oneshot unit that stays active after its start: nothing is stopped.
-  oneshot_remain) unit beacon.service oneshot "$bin/userbeacon" RemainAfterExit=yes ;;
+  oneshot_remain) unit beacon.service oneshot "$bin/userbeacon" RemainAfterExit=yes "Environment=$seen" ;;
   systemd_run)
     # shellcheck disable=SC2086 # one -E a word of $held
-    setenv=$(printf -- ' -E %s' $held HELD_BEFORE=1)
+    setenv=$(printf -- ' -E %s' $held HELD_BEFORE=1 HELD_FORK_WAITS=1)
     unit starter.service oneshot "/usr/bin/systemd-run --unit=beacon$setenv $bin/userbeacon" "$fifo"
     wants=starter.service
     report_arg=kept
     ;;
   # What systemd makes of an init script: forking, its start done when
-  # the script exits, no main process guessed.
+  # the script exits, no main process guessed. start-stop-daemon writes
+  # the pid of the process it starts the program as: with --background,
+  # a daemon of its own making (it forks, calls setsid and forks again).
   ssd_background | ssd_foreground)
-    background=
-    [ "$row" = ssd_foreground ] || background=--background
-    unit beacon.service forking "/sbin/start-stop-daemon --start $background --exec $bin/userbeacon" \
-      RemainAfterExit=yes GuessMainPID=no
+    ssd="/sbin/start-stop-daemon --start --make-pidfile --pidfile /var/row-out/ssd.pid"
+    [ "$row" = ssd_foreground ] || ssd="$ssd --background"
+    unit beacon.service forking "$ssd --exec $bin/userbeacon" \
+      RemainAfterExit=yes GuessMainPID=no "Environment=$seen"
     ;;
   # The README's commands that show the record, run in the container as
   # written there, with journald forwarding to rsyslog.
   readme)
-    unit beacon.service forking "$bin/userbeacon"
+    unit beacon.service forking "$bin/userbeacon" "Environment=$seen"
     # Started once the log daemons run, as on a machine that has booted.
     printf '[Unit]\nAfter=rsyslog.service\n' >>"$units/beacon.service"
     sed -n '/^## Where the record goes$/,/^## /s/^    //p' "$here/../README.md" >"$top/bin/readme"
@@ -96,17 +114,19 @@ case $row in
     report_arg=readme
     ;;
   cron)
-    printf '@reboot %s\n' "$bin/userbeacon" >"$top/crontab"
+    # shellcheck disable=SC2086 # one line a word of $seen
+    printf '%s\n' $seen "@reboot $bin/userbeacon" >"$top/crontab"
     chmod 600 "$top/crontab"
-    set -- "$@" "--bind-ro=$top/crontab:/var/spool/cron/crontabs/root"
+    set -- "$@" "--bind-ro=$(nspawn_path "$top/crontab"):/var/spool/cron/crontabs/root"
     wants=cron.service
     report_arg=record
     ;;
   *) echo "no such row: $row" >&2; exit 2 ;;
 esac
 printf '[Unit]\nWants=%s report.service\n' "$wants" >"$units/row.target"
-printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nExecStart=%s %s\n' \
-  "$wants" "$bin/report" "$report_arg" >"$units/report.service"
+# The report's waits last as long as this machine needs.
+printf '[Unit]\nAfter=%s\n[Service]\nType=oneshot\nEnvironment=SMALLTOOLS_TIME_FACTOR=%s\nExecStart=%s %s\n' \
+  "$wants" "${SMALLTOOLS_TIME_FACTOR:-1}" "$bin/report" "$report_arg" >"$units/report.service"
 
 # In the background, so that a signal to this script reaches the container
 # at once; the kernel ends it with this script even when only this is killed.
@@ -121,6 +141,11 @@ wait "$booting" || status=$?
 booting=
 [ "$status" = 0 ] || fail "the container did not boot and power off: status $status"
 [ -e "$top/out/done" ] || fail "the container's report did not run"
+# The journal, as journalctl's export wrote it, a line to each field.
+for f in records unit cron; do
+  "$lines" "$top/out/$f" >"$top/out/$f.lines" || fail "journalctl's export in $f cannot be read"
+  mv "$top/out/$f.lines" "$top/out/$f"
+done
 
 # prop FILE NAME: a property of what systemctl show wrote.
 prop() { sed -n "s/^$2=//p" "$top/out/$1"; }
@@ -145,6 +170,22 @@ one_record() {
     [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
   done
 }
+# detached [START]: the record, if any, is not from START, the process
+# that the starter started; the process that called syslog, as the preload
+# saw it, sent the record and is a daemon: neither START, nor in START's
+# session, nor its session's leader (it forked after setsid).
+detached() {
+  start=${1:-}
+  [ "$count" = 0 ] || [ "$(field _PID)" != "$start" ] ||
+    fail "the record came from the process started, $start: it never forked"
+  [ -s "$top/out/ids" ] || fail "no process of the program called syslog"
+  read -r _ pid _ sid <"$top/out/ids"
+  [ "$count" = 0 ] || [ "$(field _PID)" = "$pid" ] ||
+    fail "the record came from process $(field _PID), not from $pid, which called syslog"
+  [ "$pid" != "$start" ] || fail "the process started, $pid, called syslog: it never forked"
+  [ "$sid" != "$start" ] || fail "the daemon $pid is in the session of the process started: no setsid"
+  [ "$sid" != "$pid" ] || fail "the daemon $pid leads its session: it did not fork after setsid"
+}
 nothing_left() {
   [ ! -s "$top/out/left" ] || fail "processes of userbeacon are left: $(cat "$top/out/left")"
 }
@@ -155,12 +196,17 @@ ended_well() {
 
 # The daemon, held before its record and never let go, sent none, and is
 # gone: left alone it would wait for ever, so systemd ended it with the
-# unit, at its hold or before.
+# unit, at its hold (detached shows it got there).
 ended_by_systemd() {
   [ "$count" = 0 ] || fail "$count records of a daemon held before its record"
 }
 # unit_logged ID: systemd logged the message of that id for beacon.service.
 unit_logged() { grep -qx "MESSAGE_ID=$1" "$top/out/unit"; }
+# entries FILE FIELD=VALUE: the entries of FILE (or stdin, for -) that hold
+# that field.
+entries() {
+  pair=$2 awk -v RS= 'index("\n" $0 "\n", "\n" ENVIRON["pair"] "\n") { print $0 "\n" }' "$1"
+}
 case $row in
   forking)
     ended_well
@@ -174,7 +220,8 @@ case $row in
   forking_held)
     ended_well
     one_record
-    for want in _SYSTEMD_UNIT=beacon.service _COMM=userbeacon; do
+    for want in _SYSTEMD_UNIT=beacon.service _COMM=userbeacon \
+      'BEACON_NOTE=a note of two lines\x0aMESSAGE=which is no record'; do
       [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
     done
     [ "$(field _PID)" = "$(sed -n 's/^pid //p' "$top/out/held")" ] ||
@@ -205,10 +252,11 @@ case $row in
     message="User: root"
     one_record
     # The job's lines are those of the cron process that started it.
-    job=$(sed -n "s|.* CRON\\[\\([0-9]*\\)\\]: (root) CMD ($bin/userbeacon)\$|\\1|p" "$top/out/cron")
+    job=$(entries "$top/out/cron" "MESSAGE=(root) CMD ($bin/userbeacon)" |
+      entries - SYSLOG_IDENTIFIER=CRON | sed -n 's/^_PID=//p')
     [ -n "$job" ] || fail "cron did not start the job"
-    ! grep " CRON\[$job\]: " "$top/out/cron" | grep -q -i -E 'MTA|mail' ||
-      fail "cron mailed the job's output"
+    ! entries "$top/out/cron" "_PID=$job" | entries - SYSLOG_IDENTIFIER=CRON |
+      grep -q -i -E '^MESSAGE=.*(MTA|mail)' || fail "cron mailed the job's output"
     [ ! -s "$top/out/mail" ] || fail "mail is waiting: $(cat "$top/out/mail")"
     ;;
   ssd_background | ssd_foreground)
@@ -226,6 +274,15 @@ case $row in
         fail "the README's $command does not show the record: $(cat "$top/out/readme.$i")"
     done <"$top/bin/readme"
     ;;
+esac
+# systemd-run's unit and cron's job have gone: their start is not known.
+case $row in
+  systemd_run | cron) detached ;;
+  ssd_*)
+    [ -s "$top/out/ssd.pid" ] || fail "start-stop-daemon wrote no pid file"
+    detached "$(cat "$top/out/ssd.pid")"
+    ;;
+  *) detached "$(start_pid show)" ;;
 esac
 nothing_left
 echo "$row: passed"

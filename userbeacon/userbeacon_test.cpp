@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 
+#include "journal_export.hpp"
 #include "proc.hpp"
 #include "sandbox_gtest.hpp"
 #include "temp_folder.hpp"
@@ -10,9 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <pwd.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -180,6 +179,7 @@ struct limit_case {
 	unsigned long soft, hard;
 	std::vector<int> planted;
 	std::vector<int> closed; ///< of the planted ones
+	bool odd_path = false;   ///< preloaded from a copy whose path holds a space and a colon
 };
 
 class DaemonizeLimits : public testing::TestWithParam<limit_case> {};
@@ -190,8 +190,18 @@ TEST_P(DaemonizeLimits, CloseEveryDescriptorBelowTheBoundAndNoOther)
 {
 	const limit_case &c = GetParam();
 	sandbox_job job = program(c.probe, {"wait"});
-	if (c.preload != nullptr)
-		job = with_preload(job, c.preload);
+	std::string lib = c.preload != nullptr ? c.preload : "";
+	// The loader splits LD_PRELOAD at spaces and colons, which a build
+	// folder's path may hold. The run removes the copy's folder.
+	if (c.odd_path) {
+		job.scratch = temp_folder("preload");
+		ASSERT_NE(job.scratch, "");
+		lib = job.scratch + "/a b:c.so";
+		std::error_code err;
+		ASSERT_TRUE(std::filesystem::copy_file(c.preload, lib, err)) << err.message();
+	}
+	if (!lib.empty())
+		job = with_preload(job, lib);
 	job.soft_nofile = c.soft;
 	job.hard_nofile = c.hard;
 	job.plant_fds = c.planted;
@@ -213,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, DaemonizeLimits,
 			{2047}},
 		limit_case{"unlimited", PROBE, UNLIMITED_SHIM, 2048, 2048, {1023, 1024}, {1023}},
 		limit_case{"unlimited_loop", PROBE_CLOSELOOP, UNLIMITED_SHIM, 2048, 2048,
-			{1023, 1024}, {1023}}),
+			{1023, 1024}, {1023}},
+		limit_case{"unlimited_odd_path", PROBE, UNLIMITED_SHIM, 2048, 2048, {1023, 1024},
+			{1023}, true}),
 	[](const testing::TestParamInfo<limit_case> &p) { return p.param.name; });
 
 struct fault_case {
@@ -382,30 +394,6 @@ TEST(Userbeacon, RecordReachesRsyslogAsDaemonErr)
 	EXPECT_EQ(r.read_back, "daemon.err userbeacon: " + user_line(r) + "\n");
 }
 
-using journal_entry = std::map<std::string, std::string>;
-
-// journalctl's export format: a NAME=value line a field, an empty line
-// after each entry.
-std::vector<journal_entry> journal_entries(const std::string &text)
-{
-	std::vector<journal_entry> entries;
-	std::istringstream in(text);
-	bool open = false;
-	for (std::string line; std::getline(in, line);) {
-		if (line.empty()) {
-			open = false;
-			continue;
-		}
-		if (!open)
-			entries.emplace_back();
-		open = true;
-		std::size_t eq = line.find('=');
-		entries.back()[line.substr(0, eq)] =
-			eq == std::string::npos ? "" : line.substr(eq + 1);
-	}
-	return entries;
-}
-
 // In the run's new pid namespace pids are handed out in order: the daemon,
 // forked last, has the highest.
 pid_t daemon_pid(const sandbox_result &r)
@@ -426,6 +414,11 @@ struct journal_case {
 
 class UserbeaconJournal : public testing::TestWithParam<journal_case> {};
 
+// A neighbour of the record in the run's journal, sent after it: a message
+// of two lines, which journalctl writes in binary form, as it writes any
+// value that holds a newline (journald's _SELINUX_CONTEXT under AppArmor).
+constexpr const char *neighbour = "a message of two lines\nand its second";
+
 // A real systemd-journald on /dev/log, as on a default Debian 12: the
 // record as journalctl reads it back from the run's own journal.
 TEST_P(UserbeaconJournal, HoldsTheRecordAsDaemonErrUnderTheProgramsName)
@@ -439,20 +432,25 @@ TEST_P(UserbeaconJournal, HoldsTheRecordAsDaemonErrUnderTheProgramsName)
 	job.argv = {c.word};
 	job.start = c.start;
 	job.loginuid = c.loginuid;
-	sandbox_result r = sandbox_run(with_journald(job, dir, "export"));
+	sandbox_job run = with_journald(job, dir, "export");
+	run.last_record = std::string("<14>neighbour: ") + neighbour;
+	run.read_back_until = "\nSYSLOG_IDENTIFIER=neighbour\n";
+	sandbox_result r = sandbox_run(run);
 	SANDBOX_CHECK(r);
 	if (std::string why = login_uid_missing(job, r); !why.empty())
 		GTEST_SKIP() << why;
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(statuses(non_daemon_statuses(r)), (std::vector<std::string>{"exit 0", "exit 0"}));
-	std::vector<journal_entry> entries = journal_entries(r.read_back);
-	ASSERT_EQ(entries.size(), 1u) << r.read_back;
-	journal_entry &e = entries[0];
-	EXPECT_EQ(e["MESSAGE"], *c.message ? c.message : user_line(r));
-	EXPECT_EQ(e["PRIORITY"], "3");        // LOG_ERR
-	EXPECT_EQ(e["SYSLOG_FACILITY"], "3"); // LOG_DAEMON
-	EXPECT_EQ(e["SYSLOG_IDENTIFIER"], "userbeacon");
-	EXPECT_EQ(e["_PID"], std::to_string(daemon_pid(r)));
+	journal_export read = journal_export_read(r.read_back);
+	ASSERT_EQ(read.error, "") << r.read_back;
+	ASSERT_EQ(read.entries.size(), 2u) << r.read_back;
+	const journal_entry &e = read.entries[0], &n = read.entries[1];
+	EXPECT_EQ(journal_value(e, "MESSAGE"), *c.message ? c.message : user_line(r));
+	EXPECT_EQ(journal_value(e, "PRIORITY"), "3");        // LOG_ERR
+	EXPECT_EQ(journal_value(e, "SYSLOG_FACILITY"), "3"); // LOG_DAEMON
+	EXPECT_EQ(journal_value(e, "SYSLOG_IDENTIFIER"), "userbeacon");
+	EXPECT_EQ(journal_value(e, "_PID"), std::to_string(daemon_pid(r)));
+	EXPECT_EQ(journal_value(n, "MESSAGE"), std::string(neighbour));
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, UserbeaconJournal,

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 """In a private mount namespace: makes a /dev of its own, with the real null
 device and a datagram socket at /dev/log, runs the program given, and prints
-the first record that reaches the socket within ten seconds. Exits 1 when
-the program's starting process fails or nothing arrives."""
+the first record that reaches the socket within ten seconds (times
+SMALLTOOLS_TIME_FACTOR, a whole number, where a slow machine sets it). Exits
+1 when the program's starting process fails or nothing arrives."""
 
 import os
 import socket
@@ -14,7 +15,11 @@ import tempfile
 
 def private_dev(folder):
     """The folder, holding the null device and an empty console, over /dev."""
-    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    # From the namespace's real root, where entering it again stands: in a
+    # chroot, / may be no mount point.
+    subprocess.run(
+        ["nsenter", "--mount=/proc/self/ns/mnt", "mount", "--make-rprivate", "/"], check=True
+    )
     for name in ("null", "console"):
         open(os.path.join(folder, name), "w").close()
     subprocess.run(["mount", "--bind", "/dev/null", os.path.join(folder, "null")], check=True)
@@ -25,7 +30,7 @@ def first_record(program):
     """What reached /dev/log from the program's run, or None."""
     log = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
     log.bind("/dev/log")
-    log.settimeout(10)
+    log.settimeout(10 * int(os.environ.get("SMALLTOOLS_TIME_FACTOR") or 1))
     started = subprocess.run([program], cwd="/tmp", check=False)
     if started.returncode != 0:
         print(f"{program} exited {started.returncode}", file=sys.stderr)

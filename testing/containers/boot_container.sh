@@ -14,14 +14,23 @@
 # are in one of ours, which the script removes (boot_gone.sh after a kill).
 # BOOT_TAG, when set, goes into the cgroup's name, so that boot_gone.sh
 # with the same tag takes only the containers of one run of the tests.
+# BOOT_LIMIT is how long it may run, in seconds: by default a minute times
+# the factor of the tests' time limits.
 # Exits with systemd-nspawn's status: 0 once the container has powered off.
+# systemd-nspawn splits a bind at colons and reads backslash escapes: a
+# path in a bind option goes in escaped, as nspawn_path prints it.
 set -eu
 units=$1
 out=$2
 shift 2
+nspawn_path() { printf '%s' "$1" | sed 's/[\\:]/\\&/g'; }
 here=$(dirname "$0")
 name=smalltools-boot-${BOOT_TAG:-}-$$
-limit=${BOOT_LIMIT:-60}
+# shellcheck source=testing/process/time_factor.sh
+. "$here/../process/time_factor.sh"
+limit=${BOOT_LIMIT:-$(scaled 60)}
+grace=$(scaled 5)
+tries=$(scaled 40)
 # shellcheck source=testing/containers/boot_cgroups.sh
 . "$here/boot_cgroups.sh"
 
@@ -33,7 +42,7 @@ leave() {
   [ -z "$child" ] || { kill -KILL "$child" 2>/dev/null; wait "$child" 2>/dev/null || true; }
   for dir in $parents; do
     echo $$ >"$dir/cgroup.procs" 2>/dev/null || true
-    for _ in $(seq 40); do
+    for _ in $(seq "$tries"); do
       [ -d "$dir/$name" ] || break
       find "$dir/$name" -depth -type d -exec rmdir {} + 2>/dev/null || sleep 0.05
     done
@@ -52,10 +61,10 @@ echo 4294967295 >/proc/self/loginuid 2>/dev/null || true
 # once: the shell runs a trap only once its foreground command has ended.
 setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount --mount-proc sh -c '
   mount -t tmpfs -o mode=755 tmpfs /run
-  exec "$@"' boot timeout -k 5 "$limit" \
+  exec "$@"' boot timeout -k "$grace" "$limit" \
   systemd-nspawn -q -D / --volatile=yes --register=no --keep-unit -M "$name" \
-  --console=pipe --bind-ro=/etc --bind-ro="$units":/etc/systemd/system \
-  --bind="$out":/var/row-out "$@" \
+  --console=pipe --bind-ro=/etc --bind-ro="$(nspawn_path "$units")":/etc/systemd/system \
+  --bind="$(nspawn_path "$out")":/var/row-out "$@" \
   -b systemd.firstboot=off systemd.unit=row.target </dev/null >"$out/console" 2>&1 &
 child=$!
 status=0

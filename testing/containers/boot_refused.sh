@@ -39,7 +39,9 @@ mkdir "$top/units" "$top/out"
 printf '[Unit]\nWants=probe.service\n' >"$top/units/row.target"
 printf '[Service]\nType=oneshot\nExecStart=/bin/touch /var/row-out/booted\nExecStartPost=/bin/systemctl poweroff --no-block\n' \
   >"$top/units/probe.service"
-limit=30
+# shellcheck source=testing/process/time_factor.sh
+. "$here/../process/time_factor.sh"
+limit=$(scaled 30)
 status=0
 BOOT_LIMIT=$limit sh "$here/boot_container.sh" "$top/units" "$top/out" || status=$?
 if [ ! -e "$top/out/booted" ]; then

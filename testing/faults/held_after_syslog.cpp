@@ -4,19 +4,44 @@
 // a writer opens the FIFO HELD_FIFO names. While it waits, the log daemon
 // can read what it learns of the sender from /proc, which it may not once
 // the sender has gone. With HELD_BEFORE set, it waits before the record
-// instead, as a daemon slow to log would.
+// instead, as a daemon slow to log would. HELD_IDS_FILE, when set, names a
+// file to which each call of syslog, held or not, adds a line "pid P sid
+// S": the caller and its session, which the log daemon's view of the
+// record does not keep. With HELD_FORK_WAITS set, fork returns in the
+// parent only once the pid file has been written (or after 20 s): a
+// detaching program's starter, and its first child, then exit only when
+// the daemon is at its hold, so that what the starter's exit sets off finds
+// the daemon there.
+
+#include "time_factor.hpp"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" void __vsyslog_chk(int priority, int flag, const char *format, va_list ap);
 
+static void write_ids()
+{
+	const char *ids_file = std::getenv("HELD_IDS_FILE");
+	if (ids_file == nullptr)
+		return;
+	if (FILE *f = std::fopen(ids_file, "a")) {
+		(void)std::fprintf(f, "pid %d sid %d\n", static_cast<int>(getpid()),
+			static_cast<int>(getsid(0)));
+		(void)std::fclose(f);
+	}
+}
+
 static void hold()
 {
+	write_ids();
 	const char *pid_file = std::getenv("HELD_PID_FILE");
 	const char *fifo = std::getenv("HELD_FIFO");
 	if (pid_file == nullptr || fifo == nullptr)
@@ -33,6 +58,32 @@ static void hold()
 static bool before()
 {
 	return std::getenv("HELD_BEFORE") != nullptr;
+}
+
+// Waits until the pid file has something in it; gives up after 20 s (times
+// the factor), so that a program whose daemon never logs fails its test
+// rather than hangs.
+static void wait_for_pid_file()
+{
+	const char *pid_file = std::getenv("HELD_PID_FILE");
+	if (pid_file == nullptr)
+		return;
+	timespec pause = {0, 10L * 1000 * 1000};
+	struct stat st = {};
+	for (long waited = 0; waited < 2000 * time_factor(); waited++) {
+		if (stat(pid_file, &st) == 0 && st.st_size > 0)
+			return;
+		(void)nanosleep(&pause, nullptr);
+	}
+}
+
+extern "C" pid_t fork()
+{
+	auto next = reinterpret_cast<pid_t (*)()>(dlsym(RTLD_NEXT, "fork"));
+	pid_t pid = next();
+	if (pid > 0 && std::getenv("HELD_FORK_WAITS") != nullptr)
+		wait_for_pid_file();
+	return pid;
 }
 
 extern "C" void syslog(int priority, const char *format, ...)

@@ -38,7 +38,8 @@ if [ -z "${AS_USER_HOME:-}" ]; then
   if as_nobody test -x "$bin" && as_nobody test -w "$home"; then
     AS_USER_HOME=$home sh "$0" "$userns" "$@"
   else
-    AS_USER_HOME=$home AS_USER_OPEN=1 unshare --mount sh "$0" "$userns" "$@"
+    AS_USER_HOME=$home AS_USER_OPEN=1 unshare --mount --propagation unchanged \
+      sh "$0" "$userns" "$@"
   fi
   exit $?
 fi
@@ -80,8 +81,11 @@ open_way() {
   unset IFS
   set +f
 }
+# Every mount private before the first is made, set from the namespace's
+# real root, where entering it again stands: in a chroot, / may be no
+# mount point.
 if [ -n "${AS_USER_OPEN:-}" ]; then
-  mount --make-rprivate /
+  nsenter --mount=/proc/self/ns/mnt mount --make-rprivate /
   open_way "$bin" "$home"
   open_way "$home" "$bin"
 fi

@@ -5,9 +5,11 @@
 // namespace and a /proc of its own. What it refuses is the one reason a run
 // skips; where it passes, every step of a run that fails is the sandbox's
 // own fault. So it takes no step of the run's set-up, not even the one
-// maker of user namespaces (only the helpers that read and write files): a
-// fault there must fail the tests, not skip them.
+// maker of user namespaces (only the helpers that read and write files,
+// and mount_propagation, which the tests' beds use and the run does not):
+// a fault there must fail the tests, not skip them.
 
+#include "mount_propagation.hpp"
 #include "sandbox_parts.hpp"
 
 #include <cerrno>
@@ -16,7 +18,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,55 +53,18 @@ std::string user_namespace()
 	return "";
 }
 
-// In a chroot, whether an ancestor of ours in our mount namespace stands
-// outside it: the run reaches the mount the chroot lies on through that
-// one's root, and without one it cannot make its mounts private.
-bool ancestor_outside()
-{
-	struct stat root, ns;
-	if (stat("/", &root) != 0 || stat("/proc/self/ns/mnt", &ns) != 0)
-		return false;
-	for (pid_t pid = getppid(); pid > 0;) {
-		std::string proc = "/proc/" + std::to_string(pid);
-		struct stat their_root, their_ns;
-		if (stat((proc + "/ns/mnt").c_str(), &their_ns) == 0 &&
-			their_ns.st_ino == ns.st_ino &&
-			stat((proc + "/root/").c_str(), &their_root) == 0 &&
-			(their_root.st_ino != root.st_ino || their_root.st_dev != root.st_dev))
-			return true;
-		std::string stat_line = slurp(proc + "/stat");
-		std::size_t close = stat_line.rfind(')');
-		pid = close == std::string::npos
-			? 0
-			: static_cast<pid_t>(
-				  std::strtol(stat_line.c_str() + close + 4, nullptr, 10));
-	}
-	return false;
-}
-
-// The probe's steps; the first that failed, or empty. Root in a chroot,
-// where / is not a mount point, may make the namespaces and mount a /proc
-// whatever the chroot: the probe mounts nothing there, which it could not
-// make private the simple way, and asks only that the run's way be open.
+// The probe's steps; the first that failed, or empty.
 std::string try_setup()
 {
 	std::string why = geteuid() == 0 ? "" : user_namespace();
 	if (!why.empty())
 		return why;
-	bool chrooted = !is_mount_root("/");
-	// Below the first user namespace, what is bound here reaches no mount
-	// of the machine's.
-	if (chrooted && !ancestor_outside() && !in_user_namespace())
-		return "in a chroot with no process of this mount namespace outside it, the mount "
-		       "the chroot lies on cannot be made private";
 	if (geteuid() == 0 && unshare(CLONE_NEWNS) != 0)
 		return errno_text("unshare(CLONE_NEWNS)");
-	if (!chrooted && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-		return errno_text("making / private");
+	if (!(why = propagate_every_mount(MS_PRIVATE)).empty())
+		return why;
 	if (unshare(CLONE_NEWPID) != 0)
 		return errno_text("unshare(CLONE_NEWPID)");
-	if (chrooted)
-		return "";
 	pid_t pid = fork();
 	if (pid == 0)
 		_exit(mount("proc", "/proc", "proc", 0, nullptr) == 0 ? 0 : errno);

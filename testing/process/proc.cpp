@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
@@ -22,18 +24,31 @@ struct pipes {
 	int err[2];
 };
 
+// A descriptor, or -1 with the step that failed and its errno.
+struct opened {
+	int fd;
+	const char *step;
+	int error;
+};
+
 // A pty's slave side with its master closed, as a terminal that went away:
 // writes to it fail with EIO. Not made the controlling terminal, so the
-// hang-up sends no signal.
-int hung_up_tty()
+// hang-up sends no signal. Where /dev/ptmx finds no devpts (a chroot
+// without /dev/pts), opening it fails with ENODEV.
+opened hung_up_tty()
 {
 	int master = posix_openpt(O_RDWR | O_NOCTTY);
-	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-		return -1;
-	// One thread: ptsname's static buffer is safe here.
-	// cppcheck-suppress ptsnameCalled
-	const char *name = ptsname(master);
-	int slave = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+	if (master < 0)
+		return {-1, "opening /dev/ptmx", errno};
+	opened slave = {-1, "unlocking the pseudo-terminal", 0};
+	if (grantpt(master) == 0 && unlockpt(master) == 0) {
+		// One thread: ptsname's static buffer is safe here.
+		// cppcheck-suppress ptsnameCalled
+		const char *name = ptsname(master);
+		slave = {name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY),
+			"opening the pseudo-terminal's slave side", 0};
+	}
+	slave.error = errno;
 	(void)close(master);
 	return slave;
 }
@@ -48,6 +63,19 @@ void move_to(int fd, int number)
 	}
 }
 
+// The job's stdout on a hung-up terminal; where none can be made, the
+// child says why and exits 127 rather than run with stdout on the pipe.
+void hang_up_stdout()
+{
+	opened tty = hung_up_tty();
+	if (tty.fd < 0) {
+		(void)dprintf(2, "proc_run: no hung-up terminal: %s: %s\n", tty.step,
+			std::strerror(tty.error));
+		_exit(127);
+	}
+	move_to(tty.fd, 1);
+}
+
 // Child side: stdin from /dev/null, stdout and stderr onto the pipes.
 void wire_child(const pipes &p, const proc_job *job)
 {
@@ -57,7 +85,7 @@ void wire_child(const pipes &p, const proc_job *job)
 	if (job && !job->stdout_file.empty())
 		move_to(open(job->stdout_file.c_str(), O_WRONLY), 1);
 	if (job && job->stdout_hung_up)
-		move_to(hung_up_tty(), 1);
+		hang_up_stdout();
 	if (job && job->close_stdout)
 		(void)close(1);
 	// Nothing else that the test process holds, or was started with.
@@ -218,6 +246,21 @@ std::vector<char *> env_with(const std::vector<std::string> &extra)
 		envp.push_back(*e);
 	envp.push_back(nullptr);
 	return envp;
+}
+
+// Asks the machine itself, not hung_up_tty, so that a fault there fails
+// the job instead of skipping it.
+std::string refused_here(const proc_job &job)
+{
+	if (!job.stdout_hung_up)
+		return "";
+	int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+	if (master < 0)
+		return std::string("no pseudo-terminal can be made here for stdout: opening "
+				   "/dev/ptmx: ") +
+			std::strerror(errno);
+	(void)close(master);
+	return "";
 }
 
 proc_result proc_run(const proc_job &job)

@@ -41,6 +41,10 @@ bool runs_on_cross_libc(const std::string &path);
 /// Why this build cannot check a program with memcheck, or null when it can.
 const char *no_memcheck();
 
+/// Why this machine cannot wire the job as it asks (no pseudo-terminal can
+/// be made for a hung-up stdout, as in a chroot without /dev/pts), or
+/// empty where it can. A job run there anyway exits 127 and says why.
+std::string refused_here(const proc_job &job);
 /// Runs a program with stdin on /dev/null and waits for it; captures output.
 proc_result proc_run(const proc_job &job);
 /// Runs a function in a forked child the same way; the child exits with its result.

@@ -24,6 +24,8 @@ TEST_P(ProcRun, LeavesNothingOpenButWhatTheJobAsks)
 	// takes the lowest free number: 3, or 1 where stdout is closed.
 	proc_job job{{"/bin/sh", "-c", "cd /proc/$$/fd && echo * >&2"}};
 	GetParam().set(job);
+	if (std::string why = refused_here(job); !why.empty())
+		GTEST_SKIP() << why;
 	proc_result r = proc_run(job);
 	EXPECT_EQ(status_text(r.status), "exit 0");
 	EXPECT_EQ(r.err, GetParam().open);
@@ -37,5 +39,19 @@ INSTANTIATE_TEST_SUITE_P(Jobs, ProcRun,
 			"0 1 2 3\n"},
 		wiring_case{"close_stdout", [](proc_job &j) { j.close_stdout = true; }, "0 1 2\n"}),
 	[](const testing::TestParamInfo<wiring_case> &p) { return p.param.name; });
+
+// The hung-up stdout is a terminal, one that went away: asked for its
+// settings (tcgetattr, the call isatty makes), it answers EIO where a pipe
+// or a file answers ENOTTY. (The programs' rows see its writes fail.)
+TEST(ProcRunHungUp, StdoutIsATerminalThatHungUp)
+{
+	proc_job job{{"/bin/sh", "-c", "stty <&1"}};
+	job.stdout_hung_up = true;
+	if (std::string why = refused_here(job); !why.empty())
+		GTEST_SKIP() << why;
+	proc_result r = proc_run(job);
+	EXPECT_EQ(status_text(r.status), "exit 1");
+	EXPECT_EQ(r.err, "stty: 'standard input': Input/output error\n");
+}
 
 } // namespace

@@ -20,6 +20,8 @@ std::string write_case_name(const testing::TestParamInfo<write_case> &info)
 
 TEST_P(StdoutFailure, EndsWithStatusOne)
 {
+	if (std::string why = refused_here(GetParam().job); !why.empty())
+		GTEST_SKIP() << why;
 	proc_result r = proc_run(GetParam().job);
 	EXPECT_EQ(status_text(r.status), "exit 1");
 	EXPECT_EQ(r.err, GetParam().err);

@@ -33,10 +33,11 @@ struct sandbox_bind {
 
 /// How to run the program and what to change around it.
 struct sandbox_job {
-	std::string path;                ///< program to execute; a relative path is ours
-	std::vector<std::string> argv{}; ///< its words, argv[0] first
-	std::vector<std::string> env{};  ///< NAME=value entries added to ours
-	unsigned long soft_nofile = 0;   ///< descriptor limits to set; 0 keeps them
+	std::string path;                   ///< program to execute; a relative path is ours
+	std::vector<std::string> argv{};    ///< its words, argv[0] first
+	std::vector<std::string> env{};     ///< NAME=value entries added to ours
+	std::vector<std::string> preload{}; ///< libraries preloaded into the program
+	unsigned long soft_nofile = 0;      ///< descriptor limits to set; 0 keeps them
 	unsigned long hard_nofile = 0;
 	sandbox_start start = sandbox_start::terminal_job;
 	bool hup_ignored = false;       ///< SIGHUP ignored at start, as by nohup
@@ -55,6 +56,9 @@ struct sandbox_job {
 	std::string scratch{}; ///< a folder of the test's that the run removes when it ends
 	std::vector<std::string> read_back_command{}; ///< run before the service stops, until it
 						      ///< prints; its stdout is returned
+	std::string read_back_until{}; ///< and, where set, until what it prints holds this
+	std::string last_record{};     ///< sent to /dev/log by the runner once the run's
+				       ///< processes have ended, behind their records
 };
 
 /// A datagram that reached /dev/log and the process that sent it.
@@ -113,7 +117,9 @@ std::string journald_missing();
 /// format given, of the records that came through /dev/log.
 sandbox_job with_journald(sandbox_job job, const std::string &dir, const std::string &format);
 
-/// job with lib preloaded into the program.
+/// job with lib preloaded into the program. The loader splits LD_PRELOAD
+/// at spaces and colons, which lib's path may hold: the program preloads
+/// it by a link in the run's /dev.
 sandbox_job with_preload(sandbox_job job, const std::string &lib);
 /// path made absolute against our working directory, which a run leaves.
 std::string absolute_path(const std::string &path);

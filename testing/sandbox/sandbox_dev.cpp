@@ -101,7 +101,8 @@ void sandbox_enter(const sandbox_job &job, const std::string &dir, sandbox_resul
 	ok = ok &&
 		(job.log_link.empty() ||
 			symlink(job.log_link.c_str(), (dir + "/log").c_str()) == 0);
-	ok = ok && touch(dir + "/console") && mkdir(pts.c_str(), 0755) == 0 &&
+	ok = ok && link_preloads(job, dir) && touch(dir + "/console") &&
+		mkdir(pts.c_str(), 0755) == 0 &&
 		mount("devpts", pts.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") == 0 &&
 		symlink("pts/ptmx", (dir + "/ptmx").c_str()) == 0 &&
 		mount(dir.c_str(), "/dev", nullptr, MS_BIND | MS_REC, nullptr) == 0;

@@ -1,22 +1,34 @@
 // SPDX-License-Identifier: MIT
 // Our /dev/log: a datagram socket that receives each sender's credentials,
-// so that every record says which process sent it.
+// so that every record says which process sent it; and a record of the
+// runner's own sent to whatever listens there.
 
 #include "sandbox_parts.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 
-int sandbox_log_socket()
+namespace {
+
+sockaddr_un dev_log()
 {
-	int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	sockaddr_un addr = {};
 	addr.sun_family = AF_UNIX;
 	std::strcpy(addr.sun_path, "/dev/log");
+	return addr;
+}
+
+} // namespace
+
+int sandbox_log_socket()
+{
+	int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	sockaddr_un addr = dev_log();
 	int on = 1;
 	if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
 		setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) {
@@ -24,6 +36,20 @@ int sandbox_log_socket()
 		return -1;
 	}
 	return fd;
+}
+
+bool sandbox_log_send(const std::string &text)
+{
+	int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return false;
+	sockaddr_un addr = dev_log();
+	ssize_t n = sendto(
+		fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+	int saved = errno;
+	(void)close(fd);
+	errno = saved;
+	return n == static_cast<ssize_t>(text.size());
 }
 
 bool receive_records(int fd, std::vector<sandbox_record> &records)

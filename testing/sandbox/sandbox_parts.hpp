@@ -20,12 +20,15 @@ bool sandbox_broke(sandbox_result &r, const std::string &step);
 std::string errno_text(const std::string &what);
 /// True when path is the root of a mount; / is not, in a chroot.
 bool is_mount_root(const char *path);
-/// True in a user namespace other than the first, where every mount
-/// namespace we may change holds the machine's mounts as slaves only.
-bool in_user_namespace();
-/// Makes every mount of our mount namespace private, first entering a new
-/// one where new_namespace says so; false, with r broken, when it cannot.
+/// Makes every mount of our mount namespace private, even those above our
+/// root in a chroot, first entering a new namespace where new_namespace
+/// says so; false, with r broken, when it cannot.
 bool private_mounts(sandbox_result &r, bool new_namespace);
+/// Makes the links to the job's preloaded libraries in dir, the run's /dev
+/// to be; false when one cannot be made.
+bool link_preloads(const sandbox_job &job, const std::string &dir);
+/// The LD_PRELOAD entry that names those links, or empty with none.
+std::string preload_entry(const sandbox_job &job);
 /// The whole content of a file; empty when it cannot be read.
 std::string slurp(const std::string &path);
 
@@ -57,6 +60,8 @@ struct sandbox_wiring {
 /// In a forked child: sets up the start the job asks for and executes it.
 [[noreturn]] void start_program(const sandbox_job &job, const sandbox_wiring &w);
 
+/// Sends text as one datagram to /dev/log; false, errno set, when it cannot.
+bool sandbox_log_send(const std::string &text);
 /// Adds every datagram waiting on the log socket fd to records, each
 /// whole; false when one came cut.
 bool receive_records(int fd, std::vector<sandbox_record> &records);

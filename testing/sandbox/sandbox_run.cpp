@@ -8,6 +8,7 @@
 #include "sandbox_parts.hpp"
 
 #include "proc.hpp"
+#include "time_factor.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -42,7 +43,7 @@ pid_t start_service(const std::vector<std::string> &words)
 		_exit(127);
 	}
 	struct stat st;
-	for (auto end = clock_type::now() + std::chrono::seconds(10);
+	for (auto end = clock_type::now() + time_limit(std::chrono::seconds(10));
 		stat("/dev/log", &st) != 0 && clock_type::now() < end;)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	return pid;
@@ -51,7 +52,7 @@ pid_t start_service(const std::vector<std::string> &words)
 void stop_service(pid_t pid)
 {
 	(void)kill(pid, SIGTERM);
-	auto end = clock_type::now() + std::chrono::seconds(5);
+	auto end = clock_type::now() + time_limit(std::chrono::seconds(5));
 	while (waitpid(pid, nullptr, WNOHANG) == 0 && clock_type::now() < end)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	if (kill(pid, SIGKILL) == 0)
@@ -60,17 +61,19 @@ void stop_service(pid_t pid)
 
 void wait_for_content(const std::string &path)
 {
-	auto end = clock_type::now() + std::chrono::seconds(10);
+	auto end = clock_type::now() + time_limit(std::chrono::seconds(10));
 	while (slurp(path).empty() && clock_type::now() < end)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// Runs words until they print something, for at most 10 s; what they printed.
-std::string read_back_output(const std::vector<std::string> &words)
+// Runs words until they print something that holds until, for at most
+// 10 s (times the factor); what they printed.
+std::string read_back_output(const std::vector<std::string> &words, const std::string &until)
 {
 	std::string out;
-	for (auto end = clock_type::now() + std::chrono::seconds(10);
-		(out = proc_run({words}).out).empty() && clock_type::now() < end;)
+	for (auto end = clock_type::now() + time_limit(std::chrono::seconds(10));
+		((out = proc_run({words}).out).empty() || out.find(until) == std::string::npos) &&
+		clock_type::now() < end;)
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	return out;
 }
@@ -118,8 +121,10 @@ void runner(const sandbox_job &job, int report)
 	pid_t service = job.service.empty() ? 0 : start_service(job.service);
 	run_and_watch(job, log, tty.slave, service, r);
 	r.console = slurp("/dev/console");
+	if (!job.last_record.empty() && !sandbox_log_send(job.last_record))
+		r.broken += "[" + errno_text("sending the last record to /dev/log") + "]";
 	if (!job.read_back_command.empty())
-		r.read_back = read_back_output(job.read_back_command);
+		r.read_back = read_back_output(job.read_back_command, job.read_back_until);
 	else if (service > 0)
 		wait_for_content(job.read_back);
 	if (service > 0)

@@ -75,7 +75,10 @@ void start_program(const sandbox_job &job, const sandbox_wiring &w)
 {
 	// Before the working directory changes: an emulator may know its
 	// program by a relative path.
-	exec_words cmd = emulated({job.path, job.argv, job.env});
+	std::vector<std::string> env = job.env;
+	if (!job.preload.empty())
+		env.push_back(preload_entry(job));
+	exec_words cmd = emulated({job.path, job.argv, env});
 	if (!join_terminal(job, w.tty))
 		not_set_up(w, false, "taking the terminal");
 	(void)dup2(w.out, 1);

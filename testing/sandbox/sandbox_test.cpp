@@ -7,6 +7,7 @@
 #include "raw_signal.hpp"
 #include "sandbox_gtest.hpp"
 #include "temp_folder.hpp"
+#include "time_factor.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -101,10 +102,10 @@ std::vector<pid_t> children(pid_t parent)
 
 // The runner of a run that test started: the child of its child that has
 // started the program (the probe before the run has one of no child); 0
-// when none came in 10 s.
+// when none came in 10 s (times the factor).
 pid_t wait_for_runner(pid_t test)
 {
-	for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	for (auto end = std::chrono::steady_clock::now() + time_limit(std::chrono::seconds(10));
 		std::chrono::steady_clock::now() < end;) {
 		for (pid_t between : children(test))
 			for (pid_t runner : children(between))
@@ -129,9 +130,10 @@ pid_t runner_killer()
 	return pid;
 }
 
+// A run as long as the wait for its runner.
 sandbox_job sleeper()
 {
-	return {"/bin/sleep", {"sleep", "10"}};
+	return {"/bin/sleep", {"sleep", std::to_string(10 * time_factor())}};
 }
 
 // Not root, the run is root of a user namespace that maps our user and our
@@ -163,8 +165,9 @@ TEST(SandboxRun, GivesTheServiceNothingButItsStandardStreams)
 	int left = open("/dev/null", O_RDONLY); // not closed on exec, as a caller may leave one
 	sandbox_job job{"/bin/true", {"true"}};
 	job.log_socket = false;
-	job.service = {
-		"/bin/sh", "-c", "ls /proc/self/fd >" + d + "/fds; : >/dev/log; exec sleep 10"};
+	// The folder goes in as a word of its own: its path may hold a space.
+	job.service = {"/bin/sh", "-c", "ls /proc/self/fd >\"$1/fds\"; : >/dev/log; exec sleep 10",
+		"sh", d};
 	job.read_back = d + "/fds";
 	job.scratch = d;
 	sandbox_result r = sandbox_run(job);

@@ -6,6 +6,7 @@
 #include "sandbox_parts.hpp"
 
 #include "proc.hpp"
+#include "time_factor.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,8 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-// A run that goes wrong ends here, not in CTest's time-out.
+// A run that goes wrong ends here, not in CTest's time-out: after this
+// long on a fast machine, times the factor.
 constexpr auto run_limit = std::chrono::seconds(15);
 
 struct watch {
@@ -169,7 +171,8 @@ void run_and_watch(const sandbox_job &job, int log, int tty, pid_t service, sand
 	watch w = {{out[0], err[0], log}, pid, service, false};
 	bool daemon_killed = false;
 	bool ended = false;
-	for (auto end = clock_type::now() + run_limit; !ended && clock_type::now() < end;) {
+	for (auto end = clock_type::now() + time_limit(run_limit);
+		!ended && clock_type::now() < end;) {
 		pollfd p[3] = {{w.fds[0], POLLIN, 0}, {w.fds[1], POLLIN, 0}, {w.fds[2], POLLIN, 0}};
 		(void)poll(p, 3, 10);
 		read_streams(w, r);
