@@ -1,0 +1,141 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The customize hook of deps.sh's chroot ROOT, a fresh Debian without the
+# test command's packages and without i386, in mmdebstrap's own mount and
+# PID namespaces. scripts/deps, run there as nobody, prints the commands;
+# root runs them as a user pastes them, within sh -c '...', and they exit 0;
+# then scripts/deps as nobody finds nothing missing, the policy-rc.d they
+# made is gone, no service the install enabled is enabled, and no process
+# is left. As root, scripts/deps installs. Then, with a failing install:
+# the policy-rc.d made is removed, one that was there is kept. The
+# environment names scripts/deps (DEPS_SCRIPT), the file of packages
+# (DEPS_PACKAGES) and the folder that keeps the downloaded .debs between
+# runs (DEPS_CACHE).
+set -eu
+root=$1
+fail() { printf '%s\n' "$*" >&2; exit 1; }
+# A root shell's environment, and nobody's.
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+as_nobody() {
+  chroot --userspec=65534:65534 "$root" env -i PATH=/usr/bin:/bin HOME=/nonexistent \
+    bash /tmp/deps "$@"
+}
+# deps_commands PACKAGE...: the commands that scripts/deps as nobody prints,
+# in $root/tmp/commands; it must name them and exit 1.
+deps_commands() {
+  status=0
+  as_nobody "$@" 2>"$root/tmp/told" || status=$?
+  [ "$status" -eq 1 ] || { cat "$root/tmp/told" >&2; fail "scripts/deps exited $status, not 1"; }
+  sed -n '/^($/,/^)$/p' "$root/tmp/told" >"$root/tmp/commands"
+  [ -s "$root/tmp/commands" ] || { cat "$root/tmp/told" >&2; fail "scripts/deps printed no commands"; }
+  ! grep -q "'" "$root/tmp/commands" || fail "the commands hold a single quote: they do not fit in sh -c '...'"
+  # Pasted into an interactive bash, each line goes through its history
+  # expansion ("!"), which must leave it as it is.
+  # shellcheck disable=SC2016 # bash expands it
+  bash -c 'set -o history -o histexpand
+    while IFS= read -r line; do
+      [ "$(history -p -- "$line" 2>/dev/null)" = "$line" ] || { echo "$line"; exit 1; }
+    done <"$1"' bash "$root/tmp/commands" >"$root/tmp/expanded" ||
+    fail "an interactive bash would change this line of the commands: $(cat "$root/tmp/expanded")"
+}
+# Runs the commands as root, pasted within sh -c '...'.
+run_commands() {
+  in_root sh -c "sh -c '$(cat "$root/tmp/commands")'" >"$root/tmp/ran" 2>&1
+}
+# The chroot's processes, as PID:NAME, but this script, its ancestors and
+# the subshell that runs this; builtins only, so that the scan adds none.
+ours=" $$ "
+pid=$$
+while [ "$pid" -gt 1 ]; do
+  while read -r key value; do [ "$key" != PPid: ] || pid=$value; done <"$root/proc/$pid/status"
+  ours="$ours$pid "
+done
+processes() {
+  for dir in "$root"/proc/[0-9]*; do
+    pid=${dir##*/}
+    case $ours in *" $pid "*) continue ;; esac
+    parent=
+    { while read -r key value; do [ "$key" != PPid: ] || parent=$value; done <"$dir/status"; } 2>/dev/null || continue
+    [ "$parent" != $$ ] || continue
+    read -r name <"$dir/comm" 2>/dev/null || continue
+    echo "$pid:$name"
+  done
+}
+archives=$root/var/cache/apt/archives
+mkdir -p "$archives"
+mount --bind "$DEPS_CACHE" "$archives"
+trap 'umount "$archives"' EXIT
+trap 'exit 1' INT TERM HUP
+cp "$DEPS_SCRIPT" "$root/tmp/deps"
+# shellcheck disable=SC2046 # the packages are words
+set -- $(cat "$DEPS_PACKAGES")
+
+[ -z "$(in_root dpkg --print-foreign-architectures)" ] || fail "the chroot has foreign architectures"
+# What the fresh chroot enables: its units by name, its start links.
+find "$root/etc/systemd" -type l ! -lname /dev/null -exec readlink {} + | sed 's|.*/||' |
+  sort -u >"$root/tmp/units"
+starts() { find "$root"/etc/rc?.d -name 'S*' | sort; }
+starts >"$root/tmp/starts"
+processes >"$root/tmp/processes"
+# An init that starts what invoke-rc.d asks for, at runlevel 2: without a
+# runlevel and an /sbin/init, as in a fresh chroot, it starts nothing, and
+# what keeps services from starting would go untested.
+for helper in init runlevel; do
+  [ ! -e "$root/sbin/$helper" ] || fail "the fresh chroot has /sbin/$helper"
+done
+printf '#!/bin/sh\necho N 2\n' >"$root/sbin/runlevel"
+printf '#!/bin/sh\n' >"$root/sbin/init"
+chmod 755 "$root/sbin/runlevel" "$root/sbin/init"
+deps_commands "$@"
+echo "the commands printed:"
+cat "$root/tmp/commands"
+run_commands || { tail -n 40 "$root/tmp/ran" >&2; fail "the printed commands failed, run as root"; }
+status=0
+as_nobody "$@" 2>"$root/tmp/told" || status=$?
+if [ "$status" -ne 0 ] || [ -s "$root/tmp/told" ]; then
+  cat "$root/tmp/told" >&2
+  fail "after the commands scripts/deps exited $status"
+fi
+[ ! -e "$root/usr/sbin/policy-rc.d" ] || fail "the commands left /usr/sbin/policy-rc.d"
+
+# What was not enabled before is not enabled now.
+for unit in rsyslog cron; do
+  state=$(in_root systemctl is-enabled "$unit" 2>&1 || true)
+  echo "systemctl is-enabled $unit: $state"
+  [ "$state" = disabled ] || fail "$unit is $state after the commands"
+done
+in_root systemctl list-unit-files --state=enabled --no-legend | cut -d' ' -f1 | sort -u >"$root/tmp/units_after"
+units=$(comm -13 "$root/tmp/units" "$root/tmp/units_after")
+[ -z "$units" ] || fail "enabled by the commands: $units"
+starts=$(starts | comm -13 "$root/tmp/starts" -)
+[ -z "$starts" ] || fail "init scripts that the commands made start: $starts"
+
+processes >"$root/tmp/processes_after"
+left=$(grep -vxF -f "$root/tmp/processes" "$root/tmp/processes_after" || true)
+if [ -n "$left" ]; then
+  # They are of this namespace: none outlives the check.
+  for process in $left; do kill -9 "${process%%:*}" 2>/dev/null || true; done
+  fail "processes left by the commands: $left"
+fi
+rm "$root/sbin/runlevel" "$root/sbin/init"
+
+# As root, scripts/deps runs the same commands.
+in_root bash /tmp/deps hello >"$root/tmp/ran" 2>&1 || { tail -n 30 "$root/tmp/ran" >&2; fail "scripts/deps as root failed"; }
+grep -qxF 'apt-get install -y -q --no-install-recommends hello' "$root/tmp/ran" ||
+  fail "scripts/deps as root did not say what it ran"
+in_root dpkg-query -W hello >/dev/null || fail "scripts/deps as root did not install hello"
+
+# A failed install removes the policy-rc.d that the commands made, and
+# keeps the one that was there.
+for before in none own; do
+  [ "$before" = none ] || printf '#!/bin/sh\nexit 0\n' >"$root/usr/sbin/policy-rc.d"
+  deps_commands no-such-package-of-smalltools
+  ! run_commands || fail "the commands for a package that is not there passed"
+  case $before in
+  none) [ ! -e "$root/usr/sbin/policy-rc.d" ] || fail "a failed install left policy-rc.d" ;;
+  own) [ "$(cat "$root/usr/sbin/policy-rc.d")" = "$(printf '#!/bin/sh\nexit 0')" ] ||
+    fail "a failed install did not keep the policy-rc.d that was there" ;;
+  esac
+done
+# The cache keeps only what the archive still has.
+in_root apt-get autoclean -qq
