@@ -67,8 +67,10 @@ mount --bind "$DEPS_CACHE" "$archives"
 trap 'umount "$archives"' EXIT
 trap 'exit 1' INT TERM HUP
 cp "$DEPS_SCRIPT" "$root/tmp/deps"
-# shellcheck disable=SC2046 # the packages are words
-set -- $(cat "$DEPS_PACKAGES")
+# A list that cannot be read stops the check here, not later in a riddle.
+packages=$(cat "$DEPS_PACKAGES")
+# shellcheck disable=SC2086 # the packages are words
+set -- $packages
 
 [ -z "$(in_root dpkg --print-foreign-architectures)" ] || fail "the chroot has foreign architectures"
 # What the fresh chroot enables: its units by name, its start links.
