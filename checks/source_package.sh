@@ -22,7 +22,8 @@ cd "$tree"
 case $(dpkg --print-architecture) in arm64) other=amd64 ;; *) other=arm64 ;; esac
 other=$(dpkg-architecture -a "$other" -qDEB_HOST_GNU_TYPE 2>/dev/null)
 for folder in build build/default "obj-$other"; do
-  { cmake -S . -B "$folder" -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF &&
+  # Ninja, as the package build: GNU make takes no ':' in a path.
+  { cmake -S . -B "$folder" -G Ninja -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF &&
     cmake --build "$folder"; } >"$top/folder.log" 2>&1 || { tail -n 30 "$top/folder.log" >&2; exit 1; }
 done
 sh "$here/tree_files.sh" "$src" >"$top/expected"
