@@ -166,8 +166,9 @@ TEST(SandboxRun, GivesTheServiceNothingButItsStandardStreams)
 	sandbox_job job{"/bin/true", {"true"}};
 	job.log_socket = false;
 	// The folder goes in as a word of its own: its path may hold a space.
-	job.service = {"/bin/sh", "-c", "ls /proc/self/fd >\"$1/fds\"; : >/dev/log; exec sleep \"$2\"",
-		"sh", d, std::to_string(10 * time_factor())};
+	job.service = {"/bin/sh", "-c",
+		"ls /proc/self/fd >\"$1/fds\"; : >/dev/log; exec sleep \"$2\"", "sh", d,
+		std::to_string(10 * time_factor())};
 	job.read_back = d + "/fds";
 	job.scratch = d;
 	sandbox_result r = sandbox_run(job);
