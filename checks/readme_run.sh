@@ -62,8 +62,8 @@ try() {
   if [ "$who" != nobody ]; then
     object_cache "$top/ccache" write own "$at"
   elif [ "$at" = "$top" ] && [ -d "$top/ccache" ]; then
-    chown -R 65534:65534 "$top/ccache"
     object_cache "$top/ccache" read own "$at"
+    chown -R 65534:65534 "$top/ccache"
   else
     object_cache_off
   fi
