@@ -61,9 +61,9 @@ processes() {
     echo "$pid:$name"
   done
 }
+# deps_setup.sh mounted the kept .debs here; they leave before
+# mmdebstrap's cleanup.
 archives=$root/var/cache/apt/archives
-mkdir -p "$archives"
-mount --bind "$DEPS_CACHE" "$archives"
 trap 'umount "$archives"' EXIT
 trap 'exit 1' INT TERM HUP
 cp "$DEPS_SCRIPT" "$root/tmp/deps"
