@@ -5,8 +5,9 @@
 # no i386, and, as a stock install, no policy-rc.d nor a start-stop-daemon
 # that starts nothing) with the packages of the whole test command: deps_chroot.sh,
 # its customize hook, says what must hold. The chroot lies in this check's
-# folder in TMPDIR, its mounts in mmdebstrap's own namespace; the second
-# word is the folder that keeps the downloaded .debs between runs.
+# folder in TMPDIR, on a tmpfs there, its mounts in mmdebstrap's own
+# namespace; the second word is the folder that keeps the downloaded .debs
+# between runs, mmdebstrap's own among them.
 set -eu
 src=$1
 cache=$2
@@ -30,11 +31,20 @@ trap 'exit 1' INT TERM HUP
 mkdir -p "$cache"
 bash "$src/scripts/packages" all >"$top/packages"
 DEPS_SCRIPT=$src/scripts/deps DEPS_PACKAGES=$top/packages DEPS_CACHE=$(cd "$cache" && pwd)
-DEPS_CHROOT=$here/deps_chroot.sh
-export DEPS_SCRIPT DEPS_PACKAGES DEPS_CACHE DEPS_CHROOT
+DEPS_SETUP=$here/deps_setup.sh DEPS_CHROOT=$here/deps_chroot.sh DEPS_TMP=$top
+export DEPS_SCRIPT DEPS_PACKAGES DEPS_CACHE DEPS_SETUP DEPS_CHROOT DEPS_TMP
+# deps_setup.sh puts the chroot on a tmpfs and the kept .debs at its apt
+# cache, which mmdebstrap then neither unlinks after its essential step nor
+# empties at its cleanup. The essential hook answers man-db's question
+# before man-db is installed: it builds no index of the manual pages at
+# each install's trigger, where a stock install does, and the check reads
+# none; its timer is enabled all the same, which the check looks at.
 # shellcheck disable=SC2016 # the hook's shell expands it
 TMPDIR=$top mmdebstrap --quiet --mode=unshare --variant=minbase --format=null \
   --skip=chroot/policy-rc.d --skip=chroot/start-stop-daemon \
+  --skip=essential/unlink --skip=cleanup/apt/cache \
+  --setup-hook='sh "$DEPS_SETUP" "$1"' \
+  --essential-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
   --customize-hook='sh "$DEPS_CHROOT" "$1"' \
   bookworm /dev/null "deb http://deb.debian.org/debian bookworm main" &
 maker=$!

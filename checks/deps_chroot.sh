@@ -61,9 +61,9 @@ processes() {
     echo "$pid:$name"
   done
 }
+# deps_setup.sh mounted the kept .debs here; they leave before
+# mmdebstrap's cleanup.
 archives=$root/var/cache/apt/archives
-mkdir -p "$archives"
-mount --bind "$DEPS_CACHE" "$archives"
 trap 'umount "$archives"' EXIT
 trap 'exit 1' INT TERM HUP
 cp "$DEPS_SCRIPT" "$root/tmp/deps"
@@ -88,6 +88,22 @@ done
 printf '#!/bin/sh\necho N 2\n' >"$root/sbin/runlevel"
 printf '#!/bin/sh\n' >"$root/sbin/init"
 chmod 755 "$root/sbin/runlevel" "$root/sbin/init"
+# Seeds the kept .debs from the host's own apt cache, which is only read:
+# a file there is taken when its name and SHA256 are those of a package
+# that the chroot's apt would download (apt checks them again). That saves
+# only downloads, the packages installed are the same; those of another
+# architecture, which the commands add first, are not known here yet.
+native=$(printf '%s\n' "$@" | grep -v :)
+# shellcheck disable=SC2086 # the packages are words
+in_root apt-get install --print-uris -qq --no-install-recommends $native |
+  while read -r _ name _ sum; do
+    from=/var/cache/apt/archives/$name
+    if [ -f "$from" ] && [ ! -e "$DEPS_CACHE/$name" ] &&
+      [ "SHA256:$(sha256sum <"$from" | cut -d' ' -f1)" = "$sum" ]; then
+      cp "$from" "$DEPS_CACHE/$name.part"
+      mv "$DEPS_CACHE/$name.part" "$DEPS_CACHE/$name"
+    fi
+  done
 deps_commands "$@"
 echo "the commands printed:"
 cat "$root/tmp/commands"
