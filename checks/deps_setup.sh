@@ -15,9 +15,16 @@ root=$1
 # What mmdebstrap's setup wrote there (its apt and dpkg settings, sources,
 # resolv.conf) moves onto the tmpfs as it is, by way of deps.sh's folder
 # (DEPS_TMP): mmdebstrap gives its hooks no TMPDIR.
-tar -C "$root" -cf "$DEPS_TMP/setup.tar" .
-mount -t tmpfs -o size=6g,mode=755 deps-chroot "$root"
-tar -C "$root" -xpf "$DEPS_TMP/setup.tar"
-rm "$DEPS_TMP/setup.tar"
+# Only where the memory free for it is twice that (4 GiB): else the chroot
+# stays on the disk, and the check says so.
+available=$(awk '$1 == "MemAvailable:" { print int($2 / 1048576) }' /proc/meminfo)
+if [ "${available:-0}" -ge 4 ]; then
+  tar -C "$root" -cf "$DEPS_TMP/setup.tar" .
+  mount -t tmpfs -o size=6g,mode=755 deps-chroot "$root"
+  tar -C "$root" -xpf "$DEPS_TMP/setup.tar"
+  rm "$DEPS_TMP/setup.tar"
+else
+  echo "the chroot on the disk: ${available:-no} GiB of memory free, not 4"
+fi
 mkdir -p "$root/var/cache/apt/archives"
 mount --bind "$DEPS_CACHE" "$root/var/cache/apt/archives"
