@@ -29,6 +29,7 @@ for entry in entries:
 for n, file in enumerate(sorted(cost, key=lambda file: -cost[file])):
     print(n, file, sep='\0', end='\0')
 PY
+[ -s "$build/clang-tidy.files" ] || { echo "no file of the build matches: $*" >&2; exit 1; }
 logs=$build/clang-tidy.logs
 rm -rf "$logs" && mkdir "$logs" || exit 1
 # Each file's findings in a log of its own, gathered in order after.
