@@ -22,7 +22,10 @@ object_cache() {
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR="$1" CCACHE_TEMPDIR="$1/tmp"
   unset CCACHE_REMOTE_STORAGE CCACHE_REMOTE_ONLY CCACHE_READONLY CCACHE_RECACHE CCACHE_DISABLE
   [ "$2" = write ] || export CCACHE_READONLY=1
-  [ "$3" != shared ] || export CCACHE_REMOTE_STORAGE="file:$SMALLTOOLS_OBJECT_CACHE|read-only"
+  # Its storage is URLs split at blanks, attributes after '|': those and
+  # '%' go percent-encoded, which ccache decodes.
+  [ "$3" != shared ] || export CCACHE_REMOTE_STORAGE="file:$(printf '%s' "$SMALLTOOLS_OBJECT_CACHE" |
+    sed 's/%/%25/g; s/ /%20/g; s/|/%7C/g')|read-only"
   [ -z "${4-}" ] || export CCACHE_BASEDIR="$4"
   ccache --zero-stats >/dev/null
 }

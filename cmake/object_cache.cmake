@@ -38,7 +38,12 @@ file(MAKE_DIRECTORY ${OBJECT_CACHE_DIR}/tmp)
 # where the counters go differ. A precompiled header needs the sloppiness.
 set(OBJECT_CACHE_SETTINGS CCACHE_BASEDIR=${OBJECT_CACHE_BASE} CCACHE_NOHASHDIR=1
   CCACHE_IGNOREOPTIONS=-Werror CCACHE_SLOPPINESS=pch_defines,time_macros)
+# ccache reads its storage as URLs split at blanks, with attributes after
+# '|': those and '%' go percent-encoded, which it decodes.
+string(REPLACE "%" "%25" objects_url "${OBJECT_CACHE_DIR}/objects")
+string(REPLACE " " "%20" objects_url "${objects_url}")
+string(REPLACE "|" "%7C" objects_url "${objects_url}")
 set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${OBJECT_CACHE_SETTINGS}
   CCACHE_DIR=${OBJECT_CACHE_DIR} CCACHE_TEMPDIR=${OBJECT_CACHE_DIR}/tmp CCACHE_REMOTE_ONLY=1
-  CCACHE_REMOTE_STORAGE=file:${OBJECT_CACHE_DIR}/objects CCACHE_NOREADONLY=1
+  CCACHE_REMOTE_STORAGE=file:${objects_url} CCACHE_NOREADONLY=1
   CCACHE_NORECACHE=1 CCACHE_NODISABLE=1 ${CCACHE_PROGRAM})
