@@ -37,5 +37,9 @@ xargs -0 -r -n 2 -P "$(nproc)" <"$build/clang-tidy.files" sh -c \
   'exec clang-tidy -quiet -p "$0" -extra-arg=-Wno-ignored-optimization-argument \
     -extra-arg=-Wno-unknown-warning-option "$2" >"$0/clang-tidy.logs/$1" 2>&1' "$build"
 found=$?
-cat "$logs"/* >"$build/clang-tidy.log" 2>/dev/null
+n=0
+while [ -e "$logs/$n" ]; do
+  cat "$logs/$n"
+  n=$((n + 1))
+done >"$build/clang-tidy.log"
 [ "$found" -eq 0 ] || { grep -E 'error:|warning:' "$build/clang-tidy.log"; exit 1; }
