@@ -29,9 +29,11 @@ object_cache() {
   [ -z "${4-}" ] || export CCACHE_BASEDIR="$4"
   ccache --zero-stats >/dev/null
 }
-# Compiles from here on take no stored object.
+# Compiles from here on take no stored object, whatever launcher or ccache
+# the environment named.
 object_cache_off() {
-  unset CMAKE_CXX_COMPILER_LAUNCHER CCACHE_DIR
+  unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER CCACHE_DIR
+  export CCACHE_DISABLE=1
 }
 # Says how many of the compiles since object_cache took a stored object.
 object_cache_hits() {
