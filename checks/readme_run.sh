@@ -4,7 +4,9 @@
 # stands (with git or from a tarball): it must exit 0 and show each
 # program's output and userbeacon's record. As root it runs twice, as root
 # and as the user nobody; as any other user, as that user. Skips (77)
-# where the copy's folder holds a ':', which GNU make cannot take.
+# where the copy's folder holds a ':', which GNU make cannot take, and
+# where the bed refuses a run what userbeacon's record needs, with the
+# reason scripts/run gave (the other run is checked all the same).
 set -eu
 src=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -68,21 +70,39 @@ try() {
     object_cache_off
   fi
   if ! out=$("$@" env HOME="$at/$who" TMPDIR="$at/$who.tmp" "$at/$who/scripts/run" 2>&1); then
+    # A bed that refuses the run's namespaces (a user namespace in a
+    # chroot, say) shows no record: that run is skipped, with its reason.
+    refused=$(printf '%s\n' "$out" | grep -m1 'refused here' || true)
+    if [ -n "$refused" ]; then
+      skipped="${skipped:+$skipped; }scripts/run as $who: $refused"
+      return
+    fi
     printf 'scripts/run as %s failed:\n%s\n' "$who" "$out" >&2
     exit 1
   fi
   object_cache_hits
   got=$(printf '%s\n' "$out" | normal)
-  [ "$got" = "$expected" ] ||
-    { printf 'scripts/run as %s printed:\n%s\nexpected:\n%s\n' "$who" "$out" "$expected" >&2; exit 1; }
+  # journald refused by the bed (no cgroup file system in a chroot, say):
+  # that run is skipped with logged_by's reason, and the rest compared.
+  if printf '%s\n' "$out" | grep -q '^(not shown: '; then
+    skipped="${skipped:+$skipped; }scripts/run as $who, with systemd-journald: $(printf '%s\n' "$out" | sed -n 's/^logged_by: //p' | head -n 1)"
+    got=$(printf '%s\n' "$got" | sed '/# with systemd-journald$/q')
+    want=$(printf '%s\n' "$expected" | sed '/# with systemd-journald$/q')
+  else
+    want=$expected
+  fi
+  [ "$got" = "$want" ] ||
+    { printf 'scripts/run as %s printed:\n%s\nexpected:\n%s\n' "$who" "$out" "$want" >&2; exit 1; }
 }
 # scripts/run builds with GNU make, which takes no ':' in a file's path.
 case $top in
   *:*) echo "skipped: the copy's folder $top holds a ':', which GNU make cannot take"; exit 77 ;;
 esac
+skipped=
 if [ "$(id -u)" -ne 0 ]; then
   try "$(id -un)"
-  exit 0
+else
+  try root
+  try nobody setpriv --reuid=65534 --regid=65534 --clear-groups
 fi
-try root
-try nobody setpriv --reuid=65534 --regid=65534 --clear-groups
+[ -z "$skipped" ] || { echo "skipped: $skipped"; exit 77; }

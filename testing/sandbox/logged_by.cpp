@@ -4,7 +4,8 @@
 // --journal, a systemd-journald of the run's own owns /dev/log, and what
 // it holds is shown as journalctl prints it. Exits 1 when that could not
 // be shown, when a process ended other than with status 0, or when nothing
-// was logged; 77 when journald is not installed.
+// was logged; 77 when journald cannot run here (not installed, or the
+// machine lacks what it needs), with the reason.
 
 #include "proc.hpp"
 #include "sandbox.hpp"
