@@ -4,6 +4,7 @@
 #define FUZZ_CAPTURE_HPP
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@ std::string capture(FILE *stream, Fn fn)
 	(void)std::fflush(stream);
 	int saved = dup(fd);
 	int mem = memfd_create("capture", MFD_CLOEXEC);
+	// Without a copy of fd and a memory file nothing can be caught.
+	if (saved < 0 || mem < 0)
+		std::abort();
 	(void)dup2(mem, fd);
 	fn();
 	(void)std::fflush(stream);

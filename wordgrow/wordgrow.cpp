@@ -33,7 +33,8 @@ static bool grow(dvVector *v)
 	std::int32_t count = 2 * v->nSlots + 1;
 	if (static_cast<std::size_t>(count) > SIZE_MAX / sizeof(char *))
 		return false;
-	void *p = std::realloc(v->list, static_cast<std::size_t>(count) * sizeof(char *));
+	void *p = std::realloc(
+		static_cast<void *>(v->list), static_cast<std::size_t>(count) * sizeof(char *));
 	if (p == nullptr)
 		return false;
 	v->list = static_cast<char **>(p);
@@ -62,7 +63,7 @@ void dvDestroy(dvVector *vector)
 	if (vector->list != nullptr) {
 		for (char **p = vector->list; *p != nullptr; p++)
 			std::free(*p);
-		std::free(vector->list);
+		std::free(static_cast<void *>(vector->list));
 	}
 	std::free(vector);
 }

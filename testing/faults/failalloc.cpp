@@ -100,7 +100,7 @@ bool grow(block_set &s)
 	for (std::size_t i = 0; i < s.size; i++)
 		if (s.slots[i] != nullptr)
 			bigger.slots[slot_of(bigger, s.slots[i])] = s.slots[i];
-	__real_free(s.slots);
+	__real_free(static_cast<void *>(s.slots));
 	s = bigger;
 	return true;
 }
@@ -157,7 +157,7 @@ bool taken_back(void *p)
 [[gnu::destructor]] void report_leaks()
 {
 	block_set s = state.live;
-	__real_free(s.slots);
+	__real_free(static_cast<void *>(s.slots));
 	state.live = block_set{};
 	if (std::getenv("FAILALLOC_NTH") == nullptr || (s.count == 0 && !s.lost))
 		return;
@@ -200,15 +200,23 @@ void *__wrap_calloc(std::size_t n, std::size_t size)
 
 void *__wrap_realloc(void *p, std::size_t size)
 {
+	// C23 leaves a realloc to size 0 undefined, and C libraries answer it
+	// differently (glibc frees the block and gives null). No program of
+	// the tree asks for one: a call that does is a fault of the program
+	// under test, stopped here before the C library sees it.
+	if (size == 0) {
+		(void)std::fputs("failalloc: realloc to size 0\n", stderr);
+		std::abort();
+	}
 	if (must_fail(size))
 		return nullptr;
 	void *q = __real_realloc(p, size);
-	// A block given here stays so at its new address; one from elsewhere
-	// stays not counted. With size 0 the C library may free p and give
-	// nothing back.
+	// A block given here stays so at its new address, or at its old one
+	// when the C library refuses the size; one from elsewhere stays not
+	// counted.
 	if (p == nullptr)
 		return given(q);
-	if ((q != nullptr || size == 0) && taken_back(p))
+	if (q != nullptr && taken_back(p))
 		return given(q);
 	return q;
 }

@@ -12,7 +12,9 @@
 // environment at the first call. Wrapping free too, it holds the address of
 // each block it gave until that is freed: a program started with
 // FAILALLOC_NTH that ends with one held says so and exits 98. A block the C
-// library allocated is not held, and its free or realloc counts nothing.
+// library allocated is not held, and its free or realloc counts nothing. A
+// realloc to size 0, which C23 leaves undefined, stops the program
+// (SIGABRT) before the C library sees it.
 
 /// Fails the nth allocation call from now on (1 is the next); 0 fails none.
 void failalloc_arm(long nth);

@@ -5,6 +5,7 @@
 // what failalloc reports at exit. Pointers pass through volatile, so the
 // compiler keeps each call.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -17,6 +18,15 @@ void *foreign()
 	return realpath("/", nullptr);
 }
 
+// p moved to a block of size bytes, which the C library gives.
+void *moved(void *p, std::size_t size)
+{
+	void *q = std::realloc(p, size);
+	if (q == nullptr)
+		std::abort();
+	return q;
+}
+
 // Each wrapped call, its block freed.
 void all_freed()
 {
@@ -27,12 +37,19 @@ void all_freed()
 	p = strdup("x");
 	std::free(p);
 	p = std::realloc(nullptr, 16);
-	p = std::realloc(p, 1 << 20);
+	p = moved(p, 1 << 20);
 	std::free(p);
-	p = std::malloc(16);
-	// glibc frees the block and gives back null: failalloc must see it go.
-	// NOLINTNEXTLINE(clang-analyzer-optin.portability.UnixAPI)
-	std::free(std::realloc(p, 0));
+}
+
+// A block that the C library refuses to grow, no larger size being
+// possible: it stays where it was, still the program's.
+void *refused()
+{
+	void *p = std::malloc(16);
+	std::size_t volatile size = SIZE_MAX;
+	if (std::realloc(p, size) != nullptr)
+		std::abort();
+	return p;
 }
 
 // Many blocks, freed out of order but for three.
@@ -50,7 +67,7 @@ void three_of_many_left()
 	for (std::size_t i = n; i-- > 0;)
 		if (i % 3 != 0 && i % 1000 != 7)
 			std::free(blocks[i]);
-	std::free(blocks);
+	std::free(static_cast<void *>(blocks));
 }
 
 } // namespace
@@ -70,14 +87,16 @@ int main(int argc, char **argv)
 		std::free(p);
 	} else if (what == "leak_and_foreign_freed") {
 		p = std::malloc(16);
+		// cppcheck-suppress memleak
 		p = foreign();
 		std::free(p);
 	} else if (what == "foreign_reallocated") {
-		p = std::realloc(foreign(), 1 << 20);
+		p = moved(foreign(), 1 << 20);
 		std::free(p);
 	} else if (what == "moved_and_leaked") {
-		p = std::malloc(16);
-		p = std::realloc(p, 1 << 20);
+		p = moved(std::malloc(16), 1 << 20);
+	} else if (what == "refused_and_leaked") {
+		p = refused();
 	} else if (what == "three_of_many_left") {
 		three_of_many_left();
 	} else {

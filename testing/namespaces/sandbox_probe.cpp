@@ -61,7 +61,8 @@ std::string try_setup()
 		return why;
 	if (geteuid() == 0 && unshare(CLONE_NEWNS) != 0)
 		return errno_text("unshare(CLONE_NEWNS)");
-	if (!(why = propagate_every_mount(MS_PRIVATE)).empty())
+	why = propagate_every_mount(MS_PRIVATE);
+	if (!why.empty())
 		return why;
 	if (unshare(CLONE_NEWPID) != 0)
 		return errno_text("unshare(CLONE_NEWPID)");

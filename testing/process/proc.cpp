@@ -283,6 +283,14 @@ proc_result proc_call(int (*fn)(void *), void *arg)
 	});
 }
 
+std::string asan_options_with(const std::string &option)
+{
+	const char *options = std::getenv("ASAN_OPTIONS");
+	std::string before =
+		options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
+	return "ASAN_OPTIONS=" + before + option;
+}
+
 std::string status_text(int status)
 {
 	if (WIFEXITED(status))

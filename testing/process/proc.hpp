@@ -53,6 +53,9 @@ proc_result proc_call(int (*fn)(void *), void *arg);
 std::vector<char *> argv_of(const std::vector<std::string> &words);
 /// Our environment behind the extra NAME=value entries, null-terminated.
 std::vector<char *> env_with(const std::vector<std::string> &extra);
+/// An entry for a job's env: the ASAN_OPTIONS this test runs with, option
+/// added (name=value), for a sanitized child that needs it.
+std::string asan_options_with(const std::string &option);
 /// "exit N" or "signal N", for readable assertions.
 std::string status_text(int status);
 /// The job run under valgrind's memcheck, where this build can use it:

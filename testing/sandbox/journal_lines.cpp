@@ -34,12 +34,15 @@ std::string escaped(const std::string &value)
 	return out;
 }
 
+// A short read is the end of the file or an error, and ends the reading.
 bool read_all(std::FILE *in, std::string &text)
 {
 	char buf[65536];
-	std::size_t n;
-	while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+	std::size_t n = sizeof buf;
+	while (n == sizeof buf) {
+		n = std::fread(buf, 1, sizeof buf, in);
 		text.append(buf, n);
+	}
 	return std::ferror(in) == 0;
 }
 
@@ -51,15 +54,18 @@ int main(int argc, char *argv[])
 		(void)std::fputs("usage: journal_lines [FILE]\n", stderr);
 		return 2;
 	}
-	const char *name = argc == 2 ? argv[1] : "stdin";
-	std::FILE *in = argc == 2 ? std::fopen(argv[1], "rb") : stdin;
+	bool named = argc == 2;
+	const char *name = named ? argv[1] : "stdin";
+	std::FILE *in = named ? std::fopen(argv[1], "rb") : stdin;
 	std::string text;
-	if (in == nullptr || !read_all(in, text)) {
-		(void)std::fprintf(stderr, "journal_lines: %s: %s\n", name, std::strerror(errno));
+	bool read_whole = in != nullptr && read_all(in, text);
+	int error = errno;
+	if (named && in != nullptr)
+		(void)std::fclose(in);
+	if (!read_whole) {
+		(void)std::fprintf(stderr, "journal_lines: %s: %s\n", name, std::strerror(error));
 		return 1;
 	}
-	if (in != stdin)
-		(void)std::fclose(in);
 	journal_export read = journal_export_read(text);
 	if (!read.error.empty()) {
 		(void)std::fprintf(stderr, "journal_lines: not journalctl's export format: %s\n",
@@ -68,8 +74,8 @@ int main(int argc, char *argv[])
 	}
 	for (const journal_entry &entry : read.entries) {
 		for (const journal_field &f : entry)
-			std::printf("%s=%s\n", f.name.c_str(), escaped(f.value).c_str());
-		std::putchar('\n');
+			(void)std::printf("%s=%s\n", f.name.c_str(), escaped(f.value).c_str());
+		(void)std::putchar('\n');
 	}
 	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
 		std::perror("journal_lines: stdout");

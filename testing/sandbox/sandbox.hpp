@@ -3,6 +3,7 @@
 #ifndef TESTING_SANDBOX_HPP
 #define TESTING_SANDBOX_HPP
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,7 +20,7 @@
 // descriptors the job plants.
 
 /// Where the program stands when it starts.
-enum class sandbox_start {
+enum class sandbox_start : std::uint8_t {
 	terminal_job,    ///< own process group, foreground of the runner's terminal
 	terminal_leader, ///< leads a new session whose controlling terminal is a pty
 	own_session,     ///< leads a new session with no terminal, as cron starts it

@@ -112,8 +112,11 @@ std::string make_bed(const bed &b, int &mounts)
 	if (why.empty() && b.c.chroots > 0 &&
 		mount("tmpfs", b.folder.c_str(), "tmpfs", 0, "mode=0755") != 0)
 		why = failed("mounting a tmpfs on " + b.folder);
-	if (why.empty() && (mounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) < 0)
-		why = failed("opening /proc/self/mountinfo");
+	if (why.empty()) {
+		mounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+		if (mounts < 0)
+			why = failed("opening /proc/self/mountinfo");
+	}
 	for (int i = 0; why.empty() && i < b.c.chroots; i++)
 		why = enter_chroot(b.folder + "/" + std::to_string(i));
 	return why;
@@ -125,7 +128,7 @@ bool read_again(int fd, std::string &text)
 	text.clear();
 	char buf[4096];
 	ssize_t n = 0;
-	if (lseek(fd, 0, SEEK_SET) != 0)
+	if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0)
 		return false;
 	while ((n = read(fd, buf, sizeof buf)) > 0)
 		text.append(buf, static_cast<std::size_t>(n));

@@ -2,9 +2,9 @@
 // Faults in the program under test: a preloaded library that fails one of
 // its calls.
 
+#include "proc.hpp"
 #include "sandbox_parts.hpp"
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -24,10 +24,7 @@ sandbox_job with_preload(sandbox_job job, const std::string &lib)
 	// The sanitizer runtime wants to be loaded first; the preloaded
 	// library only wraps a call and passes it on. Added to the options the
 	// test runs with, which may turn LeakSanitizer off under qemu-user.
-	const char *options = std::getenv("ASAN_OPTIONS");
-	std::string before =
-		options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
-	job.env.push_back("ASAN_OPTIONS=" + before + "verify_asan_link_order=0");
+	job.env.push_back(asan_options_with("verify_asan_link_order=0"));
 	return job;
 }
 

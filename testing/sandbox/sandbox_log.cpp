@@ -28,6 +28,8 @@ sockaddr_un dev_log()
 int sandbox_log_socket()
 {
 	int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+	if (fd < 0)
+		return -1;
 	sockaddr_un addr = dev_log();
 	int on = 1;
 	if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||

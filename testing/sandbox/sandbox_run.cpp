@@ -114,8 +114,11 @@ void runner(const sandbox_job &job, int report)
 	if (r.broken.empty())
 		r.broken = open_terminal(job, tty);
 	int log = -1;
-	if (r.broken.empty() && job.log_socket && (log = sandbox_log_socket()) < 0)
-		r.broken = errno_text("binding /dev/log");
+	if (r.broken.empty() && job.log_socket) {
+		log = sandbox_log_socket();
+		if (log < 0)
+			r.broken = errno_text("binding /dev/log");
+	}
 	if (!r.skipped.empty() || !r.broken.empty())
 		return send(report, encode(r));
 	pid_t service = job.service.empty() ? 0 : start_service(job.service);
