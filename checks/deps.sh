@@ -1,16 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The commands that scripts/deps prints to a user who is not root, run as
-# root in a fresh bookworm made by mmdebstrap (minbase: no build packages,
-# no i386, and, as a stock install, no policy-rc.d nor a start-stop-daemon
-# that starts nothing) with the packages of the whole test command:
-# deps_chroot.sh, its customize hook, says what must hold. The check runs
-# in a mount namespace of its own whose mounts are all private: what it
-# and mmdebstrap mount is seen nowhere else and ends with its last
-# process, whatever ends it, a SIGKILL included. The chroot lies in this
-# check's folder in TMPDIR, on a tmpfs there; the second word is the
-# folder that keeps the downloaded .debs between runs, mmdebstrap's own
-# among them.
+# root in a fresh Debian of the release that this machine runs, from its
+# own apt sources (deps_sources.sh), made by mmdebstrap (minbase: no build
+# packages, no i386, and, as a stock install, no policy-rc.d nor a
+# start-stop-daemon that starts nothing) with the packages of the whole
+# test command: deps_chroot.sh, its customize hook, says what must hold.
+# It skips where the archive cannot be reached. The check runs in a mount
+# namespace of its own whose mounts are all private: what it and
+# mmdebstrap mount is seen nowhere else and ends with its last process,
+# whatever ends it, a SIGKILL included. The chroot lies in this check's
+# folder in TMPDIR, on a tmpfs there; the second word is the folder that
+# keeps the downloaded .debs between runs, mmdebstrap's own among them.
 set -eu
 src=$1
 cache=$2
@@ -57,7 +58,29 @@ else
   echo "the chroot on the disk: ${available:-no} GiB of memory free, not 4"
 fi
 mkdir -p "$cache"
+sh "$here/deps_sources.sh" >"$top/sources.list"
+echo "the chroot's apt sources:"
+cat "$top/sources.list"
+# Each entry's InRelease, fetched as apt fetches: a failure to resolve or
+# connect skips with apt's words, any other fails.
+mkdir "$top/probe"
+while read -r _ uri suite _; do
+  got="${uri%/}/dists/$suite/InRelease"
+  if ! /usr/lib/apt/apt-helper -o APT::Sandbox::User=root -o Acquire::Retries=1 \
+    download-file "$got" "$top/probe/InRelease" </dev/null >"$top/probe/log" 2>&1; then
+    why=$(sed -n 's/^E: Failed to fetch [^ ]*  *//p' "$top/probe/log" | head -n 1)
+    if printf '%s\n' "$why" | grep -qiE 'resolv|connect|unreachable|timed out'; then
+      echo "skipped: the archive cannot be reached: $got: $why"
+      exit 77
+    fi
+    cat "$top/probe/log" >&2
+    fail "the archive did not give $got"
+  fi
+done <"$top/sources.list"
+rm -r "$top/probe"
 bash "$src/scripts/packages" all >"$top/packages"
+# shellcheck disable=SC1091 # the machine's own
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 DEPS_SCRIPT=$src/scripts/deps DEPS_PACKAGES=$top/packages DEPS_CACHE=$(cd "$cache" && pwd)
 DEPS_CHROOT=$here/deps_chroot.sh
 export DEPS_SCRIPT DEPS_PACKAGES DEPS_CACHE DEPS_CHROOT
@@ -76,11 +99,11 @@ TMPDIR=$top mmdebstrap --quiet --mode=unshare --variant=minbase --format=null \
   --setup-hook='mkdir -p "$1/var/cache/apt/archives" && mount --bind "$DEPS_CACHE" "$1/var/cache/apt/archives"' \
   --essential-hook='echo "man-db man-db/auto-update boolean false" | chroot "$1" debconf-set-selections' \
   --customize-hook='sh "$DEPS_CHROOT" "$1"' \
-  bookworm /dev/null "deb http://deb.debian.org/debian bookworm main" &
+  "$codename" /dev/null "$top/sources.list" &
 maker=$!
 status=0
 wait "$maker" || status=$?
 maker=
 [ "$status" -eq 0 ] || fail "the chroot's run failed (mmdebstrap exited $status)"
-left=$(find "$top" -mindepth 1 -maxdepth 1 ! -name packages)
+left=$(find "$top" -mindepth 1 -maxdepth 1 ! -name packages ! -name sources.list)
 [ -z "$left" ] || fail "mmdebstrap left: $left"
