@@ -61,12 +61,12 @@ mkdir -p "$cache"
 sh "$here/deps_sources.sh" >"$top/sources.list"
 echo "the chroot's apt sources:"
 cat "$top/sources.list"
-# Each entry's InRelease, fetched as apt fetches: a failure to resolve or
-# connect skips with apt's words, any other fails.
+# Each entry's InRelease, fetched as apt fetches, its words untranslated:
+# a failure to resolve or connect skips with them, any other fails.
 mkdir "$top/probe"
 while read -r _ uri suite _; do
   got="${uri%/}/dists/$suite/InRelease"
-  if ! /usr/lib/apt/apt-helper -o APT::Sandbox::User=root -o Acquire::Retries=1 \
+  if ! LC_ALL=C /usr/lib/apt/apt-helper -o APT::Sandbox::User=root -o Acquire::Retries=1 \
     download-file "$got" "$top/probe/InRelease" </dev/null >"$top/probe/log" 2>&1; then
     why=$(sed -n 's/^E: Failed to fetch [^ ]*  *//p' "$top/probe/log" | head -n 1)
     if printf '%s\n' "$why" | grep -qiE 'resolv|connect|unreachable|timed out'; then
