@@ -61,7 +61,7 @@ processes() {
     echo "$pid:$name"
   done
 }
-# deps_setup.sh mounted the kept .debs here; they leave before
+# deps.sh's setup hook bound the kept .debs here; they leave before
 # mmdebstrap's cleanup.
 archives=$root/var/cache/apt/archives
 trap 'umount "$archives"' EXIT
