@@ -15,6 +15,8 @@ set -eu
 # shellcheck source=checks/object_cache.sh
 . "$(dirname "$0")/object_cache.sh"
 object_cache_off
+# shellcheck source=checks/lintian_policy.sh
+. "$(dirname "$0")/lintian_policy.sh"
 src=$1
 version=$2
 userns=$3
@@ -42,9 +44,12 @@ deb=$top/one/smalltools_${debian_version}_$arch.deb
 cmp "$deb" "$top/second-tree/smalltools_${debian_version}_$arch.deb"
 cmp "$top/one/smalltools-dbgsym_${debian_version}_$arch.deb" \
   "$top/second-tree/smalltools-dbgsym_${debian_version}_$arch.deb"
-# lintian's own scratch files go in our folder, and with it.
-TMPDIR=$top lintian --pedantic --fail-on error,warning \
-  "$top/one/smalltools_${debian_version}_$arch.changes"
+# lintian's own scratch files go in our folder, and with it; a lintian
+# older than Debian 13's is not asked of the Standards-Version (lintian_policy.sh).
+changes=$top/one/smalltools_${debian_version}_$arch.changes
+policy=$(TMPDIR=$top lintian_policy_args "$changes")
+# shellcheck disable=SC2086 # $policy is no option or one of two words
+TMPDIR=$top lintian --pedantic --fail-on error,warning $policy "$changes"
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
 expect "$files" "./usr/bin/intgrow

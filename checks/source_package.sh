@@ -23,6 +23,8 @@ case $(dpkg --print-architecture) in arm64) other=amd64 ;; *) other=arm64 ;; esa
 other=$(dpkg-architecture -a "$other" -qDEB_HOST_GNU_TYPE 2>/dev/null)
 # shellcheck source=checks/object_cache.sh
 . "$here/object_cache.sh"
+# shellcheck source=checks/lintian_policy.sh
+. "$here/lintian_policy.sh"
 # The three builds share their objects (the same flags), beside the build's;
 # the package build takes none.
 object_cache "$top/ccache" write shared
@@ -44,7 +46,9 @@ members() {
   (cd "$top/x" && find . -path ./.pc -prune -o ! -type d -print | sed 's|^\./||' | LC_ALL=C sort) >"$top/members"
   diff -u "$top/expected" "$top/members" >&2 ||
     { echo "the source package ($1) is not the tree's files" >&2; exit 1; }
-  TMPDIR=$top lintian --pedantic --fail-on error,warning,pedantic "$top/smalltools_$version.dsc" >&2 ||
+  policy=$(TMPDIR=$top lintian_policy_args "$top/smalltools_$version.dsc")
+  # shellcheck disable=SC2086 # $policy is no option or one of two words
+  TMPDIR=$top lintian --pedantic --fail-on error,warning,pedantic $policy "$top/smalltools_$version.dsc" >&2 ||
     { echo "lintian on the source package ($1)" >&2; exit 1; }
 }
 DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc >"$top/build.log" 2>&1 ||
