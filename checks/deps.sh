@@ -1,11 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The commands that scripts/deps prints to a user who is not root, run as
-# root in a fresh Debian of the release that this machine runs, from its
-# own apt sources (deps_sources.sh), made by mmdebstrap (minbase: no build
-# packages, no i386, and, as a stock install, no policy-rc.d nor a
-# start-stop-daemon that starts nothing) with the packages of the whole
-# test command: deps_chroot.sh, its customize hook, says what must hold.
+# The line that scripts/deps prints to a user who is not root, run by
+# that user through sudo in a fresh Debian of the release that this
+# machine runs, from its own apt sources (deps_sources.sh), made by
+# mmdebstrap (minbase and sudo: no build packages, no i386, and, as a
+# stock install, no policy-rc.d nor a start-stop-daemon that starts
+# nothing) with the packages of the whole test command: deps_chroot.sh, its customize hook, says what must hold.
 # It skips where the archive cannot be reached. The check runs in a mount
 # namespace of its own whose mounts are all private: what it and
 # mmdebstrap mount is seen nowhere else and ends with its last process,
@@ -98,7 +98,8 @@ export DEPS_SCRIPT DEPS_PACKAGES DEPS_CACHE DEPS_CHROOT
 # install's trigger, where a stock install does, and the check reads none;
 # its timer is enabled all the same, which the check looks at.
 # shellcheck disable=SC2016 # the hooks' shell expands them
-TMPDIR=$top mmdebstrap --quiet --mode=unshare --variant=minbase --format=null \
+# sudo is there, as for the user whom scripts/deps tells to use it.
+TMPDIR=$top mmdebstrap --quiet --mode=unshare --variant=minbase --format=null --include=sudo \
   --skip=chroot/policy-rc.d --skip=chroot/start-stop-daemon \
   --skip=essential/unlink --skip=cleanup/apt/cache \
   --setup-hook='mkdir -p "$1/var/cache/apt/archives" && mount --bind "$DEPS_CACHE" "$1/var/cache/apt/archives"' \

@@ -1,46 +1,49 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The customize hook of deps.sh's chroot ROOT, a fresh Debian without the
-# test command's packages and without i386, in mmdebstrap's own mount and
-# PID namespaces. scripts/deps, run there as nobody, prints the commands;
-# root runs them as a user pastes them, within sh -c '...', and they exit 0;
-# then scripts/deps as nobody finds nothing missing, the policy-rc.d they
-# made is gone, no service the install enabled is enabled, and no process
-# is left. As root, scripts/deps installs. Then, with a failing install:
-# the policy-rc.d made is removed, one that was there is kept. The
-# environment names scripts/deps (DEPS_SCRIPT), the file of packages
-# (DEPS_PACKAGES) and the folder that keeps the downloaded .debs between
-# runs (DEPS_CACHE).
+# test command's packages and without i386, with sudo, in mmdebstrap's own
+# mount and PID namespaces. scripts/deps all, run there as nobody, prints
+# the one line that installs them and the commands it runs; nobody runs
+# that line as printed, through sudo, which runs those commands, and they
+# exit 0; then scripts/deps as nobody finds nothing missing, the
+# policy-rc.d they made is gone, no service the install enabled is
+# enabled, and no process is left. As root, scripts/deps installs. Then,
+# with a failing install: the policy-rc.d made is removed, one that was
+# there is kept. The environment names scripts/deps (DEPS_SCRIPT, with
+# scripts/packages beside it), the file of packages (DEPS_PACKAGES) and the
+# folder that keeps the downloaded .debs between runs (DEPS_CACHE).
 set -eu
 root=$1
 fail() { printf '%s\n' "$*" >&2; exit 1; }
-# A root shell's environment, and nobody's.
+# A root shell's environment, and nobody's, in a copy of the scripts.
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
 as_nobody() {
   chroot --userspec=65534:65534 "$root" env -i PATH=/usr/bin:/bin HOME=/nonexistent \
-    bash /tmp/deps "$@"
+    sh -c 'cd /tmp/smalltools && exec "$@"' sh "$@"
 }
-# deps_commands PACKAGE...: the commands that scripts/deps as nobody prints,
-# in $root/tmp/commands; it must name them and exit 1.
-deps_commands() {
+# deps_line WORD...: the line that scripts/deps as nobody prints, in
+# $root/tmp/line, and the commands it shows, in $root/tmp/commands; it
+# must exit 1, and the line must be sudo with scripts/deps as it was
+# called.
+deps_line() {
   status=0
-  as_nobody "$@" 2>"$root/tmp/told" || status=$?
+  as_nobody bash scripts/deps "$@" 2>"$root/tmp/told" || status=$?
   [ "$status" -eq 1 ] || { cat "$root/tmp/told" >&2; fail "scripts/deps exited $status, not 1"; }
-  sed -n '/^($/,/^)$/p' "$root/tmp/told" >"$root/tmp/commands"
-  [ -s "$root/tmp/commands" ] || { cat "$root/tmp/told" >&2; fail "scripts/deps printed no commands"; }
-  ! grep -q "'" "$root/tmp/commands" || fail "the commands hold a single quote: they do not fit in sh -c '...'"
-  # Pasted into an interactive bash, each line goes through its history
-  # expansion ("!"), which must leave it as it is.
-  # shellcheck disable=SC2016 # bash expands it
-  bash -c 'set -o history -o histexpand
-    while IFS= read -r line; do
-      [ "$(history -p -- "$line" 2>/dev/null)" = "$line" ] || { echo "$line"; exit 1; }
-    done <"$1"' bash "$root/tmp/commands" >"$root/tmp/expanded" ||
-    fail "an interactive bash would change this line of the commands: $(cat "$root/tmp/expanded")"
+  sed -n 's/^    \(sudo .*\)$/\1/p' "$root/tmp/told" >"$root/tmp/line"
+  [ "$(cat "$root/tmp/line")" = "sudo scripts/deps $*" ] ||
+    { cat "$root/tmp/told" >&2; fail "scripts/deps printed no line sudo scripts/deps $*"; }
+  sed '1,/^It runs these commands:$/d' "$root/tmp/told" >"$root/tmp/commands"
+  [ -s "$root/tmp/commands" ] || { cat "$root/tmp/told" >&2; fail "scripts/deps showed no commands"; }
 }
-# Runs the commands as root, pasted within sh -c '...'.
-run_commands() {
-  in_root sh -c "sh -c '$(cat "$root/tmp/commands")'" >"$root/tmp/ran" 2>&1
+# Runs the line as nobody, as printed, and sees that sudo's run of
+# scripts/deps ran the commands shown.
+run_line() {
+  status=0
+  as_nobody sh -c "$(cat "$root/tmp/line")" >"$root/tmp/ran" 2>&1 || status=$?
+  sed '1,/; the commands:$/d' "$root/tmp/ran" | head -n "$(wc -l <"$root/tmp/commands")" >"$root/tmp/run_commands"
+  cmp -s "$root/tmp/commands" "$root/tmp/run_commands" ||
+    { tail -n 40 "$root/tmp/ran" >&2; fail "the line ran other commands than scripts/deps showed"; }
+  return "$status"
 }
 # The chroot's processes, as PID:NAME, but this script, its ancestors and
 # the subshell that runs this; builtins only, so that the scan adds none.
@@ -66,7 +69,11 @@ processes() {
 archives=$root/var/cache/apt/archives
 trap 'umount "$archives"' EXIT
 trap 'exit 1' INT TERM HUP
-cp "$DEPS_SCRIPT" "$root/tmp/deps"
+mkdir -p "$root/tmp/smalltools/scripts"
+cp "$DEPS_SCRIPT" "$(dirname "$DEPS_SCRIPT")/packages" "$root/tmp/smalltools/scripts/"
+# nobody stands for a user whom the administrator lets run anything as root.
+echo 'nobody ALL=(root) NOPASSWD: ALL' >"$root/etc/sudoers.d/smalltools-check"
+chmod 440 "$root/etc/sudoers.d/smalltools-check"
 # A list that cannot be read stops the check here, not later in a riddle.
 packages=$(cat "$DEPS_PACKAGES")
 # shellcheck disable=SC2086 # the packages are words
@@ -104,15 +111,14 @@ in_root apt-get install --print-uris -qq --no-install-recommends $native |
       mv "$DEPS_CACHE/$name.part" "$DEPS_CACHE/$name"
     fi
   done
-deps_commands "$@"
-echo "the commands printed:"
-cat "$root/tmp/commands"
-run_commands || { tail -n 40 "$root/tmp/ran" >&2; fail "the printed commands failed, run as root"; }
+deps_line all
+echo "the line printed: $(cat "$root/tmp/line")"
+run_line || { tail -n 40 "$root/tmp/ran" >&2; fail "the line printed failed, run as nobody"; }
 status=0
-as_nobody "$@" 2>"$root/tmp/told" || status=$?
+as_nobody bash scripts/deps all 2>"$root/tmp/told" || status=$?
 if [ "$status" -ne 0 ] || [ -s "$root/tmp/told" ]; then
   cat "$root/tmp/told" >&2
-  fail "after the commands scripts/deps exited $status"
+  fail "after the line scripts/deps exited $status"
 fi
 [ ! -e "$root/usr/sbin/policy-rc.d" ] || fail "the commands left /usr/sbin/policy-rc.d"
 
@@ -138,7 +144,7 @@ fi
 rm "$root/sbin/runlevel" "$root/sbin/init"
 
 # As root, scripts/deps runs the same commands.
-in_root bash /tmp/deps hello >"$root/tmp/ran" 2>&1 || { tail -n 30 "$root/tmp/ran" >&2; fail "scripts/deps as root failed"; }
+in_root bash /tmp/smalltools/scripts/deps hello >"$root/tmp/ran" 2>&1 || { tail -n 30 "$root/tmp/ran" >&2; fail "scripts/deps as root failed"; }
 grep -qxF 'apt-get install -y -q --no-install-recommends hello' "$root/tmp/ran" ||
   fail "scripts/deps as root did not say what it ran"
 in_root dpkg-query -W hello >/dev/null || fail "scripts/deps as root did not install hello"
@@ -147,8 +153,8 @@ in_root dpkg-query -W hello >/dev/null || fail "scripts/deps as root did not ins
 # keeps the one that was there.
 for before in none own; do
   [ "$before" = none ] || printf '#!/bin/sh\nexit 0\n' >"$root/usr/sbin/policy-rc.d"
-  deps_commands no-such-package-of-smalltools
-  ! run_commands || fail "the commands for a package that is not there passed"
+  deps_line no-such-package-of-smalltools
+  ! run_line || fail "the line for a package that is not there passed"
   case $before in
   none) [ ! -e "$root/usr/sbin/policy-rc.d" ] || fail "a failed install left policy-rc.d" ;;
   own) [ "$(cat "$root/usr/sbin/policy-rc.d")" = "$(printf '#!/bin/sh\nexit 0')" ] ||
