@@ -40,7 +40,7 @@ deps_line() {
 run_line() {
   status=0
   as_nobody sh -c "$(cat "$root/tmp/line")" >"$root/tmp/ran" 2>&1 || status=$?
-  sed '1,/; the commands:$/d' "$root/tmp/ran" | head -n "$(wc -l <"$root/tmp/commands")" >"$root/tmp/run_commands"
+  sed -n '/; the commands:$/,/^(running them)$/p' "$root/tmp/ran" | sed '1d;$d' >"$root/tmp/run_commands"
   cmp -s "$root/tmp/commands" "$root/tmp/run_commands" ||
     { tail -n 40 "$root/tmp/ran" >&2; fail "the line ran other commands than scripts/deps showed"; }
   return "$status"
