@@ -42,7 +42,7 @@ fail() {
   for f in show starter; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; grep -E "$checked" "$top/out/$f" >&2; }
   done
-  for f in unit records cron mail left held held.pid ids ssd.pid; do
+  for f in unit records cron mail left held held.pid start ids; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; cat "$top/out/$f" >&2; }
   done
   echo "--- console (end)" >&2
@@ -59,10 +59,11 @@ unit() {
 wants=beacon.service
 report_arg=
 fifo="ExecStartPre=/usr/bin/mkfifo /run/held.fifo"
-# Every row's program runs with the preload, which writes to the file ids
-# the pid and session of each process that calls syslog: what shows that
-# the daemon was one, also where it sent no record.
-seen="LD_PRELOAD=$bin/held_after_syslog.so HELD_IDS_FILE=/var/row-out/ids SMALLTOOLS_TIME_FACTOR=${SMALLTOOLS_TIME_FACTOR:-1}"
+# Every row's program runs with the preload, which writes to the file start
+# the pid and session of the process the starter started, when the program
+# starts, and to the file ids those of each process that calls syslog: what
+# shows that the daemon was one, also where it sent no record.
+seen="LD_PRELOAD=$bin/held_after_syslog.so HELD_START_FILE=/var/row-out/start HELD_IDS_FILE=/var/row-out/ids SMALLTOOLS_TIME_FACTOR=${SMALLTOOLS_TIME_FACTOR:-1}"
 held="$seen HELD_PID_FILE=/run/held.pid HELD_FIFO=/run/held.fifo"
 # A field journald adds to the record of a unit's process, as it adds
 # _SELINUX_CONTEXT "unconfined\n" under AppArmor: of two lines, so that
@@ -88,11 +89,11 @@ case $row in
     report_arg=kept
     ;;
   # What systemd makes of an init script: forking, its start done when
-  # the script exits, no main process guessed. start-stop-daemon writes
-  # the pid of the process it starts the program as: with --background,
-  # a daemon of its own making (it forks, calls setsid and forks again).
+  # the script exits, no main process guessed. With --background,
+  # start-stop-daemon starts the program in a daemon of its own making (it
+  # forks, calls setsid and forks again).
   ssd_background | ssd_foreground)
-    ssd="/sbin/start-stop-daemon --start --make-pidfile --pidfile /var/row-out/ssd.pid"
+    ssd="/sbin/start-stop-daemon --start"
     [ "$row" = ssd_foreground ] || ssd="$ssd --background"
     unit beacon.service forking "$ssd --exec $bin/userbeacon" \
       RemainAfterExit=yes GuessMainPID=no "Environment=$seen"
@@ -170,21 +171,42 @@ one_record() {
     [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
   done
 }
-# detached [START]: the record, if any, is not from START, the process
-# that the starter started; the process that called syslog, as the preload
-# saw it, sent the record and is a daemon: neither START, nor in START's
-# session, nor its session's leader (it forked after setsid).
+# detached: the process that the starter started, its pid and the session
+# it was started in as the preload saw them when the program started (a
+# shell or start-stop-daemon on the way records its own executable), is
+# known, and where systemd runs the program itself, it is the unit's
+# ExecStart process. The record, if any, is not from it but from the first
+# process that called syslog, as the preload saw it; each that did is a
+# daemon: not the process started, in neither the session that process
+# leads (or would, had it called setsid) nor the one it was started in,
+# and not its own session's leader (it forked after setsid).
 detached() {
-  start=${1:-}
+  [ -s "$top/out/start" ] || fail "no program's start was recorded"
+  started=$(sed -n "s|^pid \([0-9]*\) sid \([0-9]*\) exe $bin/userbeacon\$|\1 \2|p" "$top/out/start")
+  [ -n "$started" ] || fail "the program's start was not recorded"
+  [ "$(echo "$started" | wc -l)" = 1 ] || fail "the program started more than once"
+  start=${started% *}
+  start_sid=${started#* }
+  case $row in
+    forking* | oneshot* | simple | readme)
+      [ "$(start_pid show)" = "$start" ] ||
+        fail "systemd started process $(start_pid show), not $start, which the program started as"
+      ;;
+  esac
   [ "$count" = 0 ] || [ "$(field _PID)" != "$start" ] ||
     fail "the record came from the process started, $start: it never forked"
   [ -s "$top/out/ids" ] || fail "no process of the program called syslog"
-  read -r _ pid _ sid <"$top/out/ids"
-  [ "$count" = 0 ] || [ "$(field _PID)" = "$pid" ] ||
-    fail "the record came from process $(field _PID), not from $pid, which called syslog"
-  [ "$pid" != "$start" ] || fail "the process started, $pid, called syslog: it never forked"
-  [ "$sid" != "$start" ] || fail "the daemon $pid is in the session of the process started: no setsid"
-  [ "$sid" != "$pid" ] || fail "the daemon $pid leads its session: it did not fork after setsid"
+  first=$(sed -n '1s/^pid \([0-9]*\) .*/\1/p' "$top/out/ids")
+  [ "$count" = 0 ] || [ "$(field _PID)" = "$first" ] ||
+    fail "the record came from process $(field _PID), not from $first, which called syslog"
+  while read -r _ pid _ sid; do
+    [ "$pid" != "$start" ] || fail "the process started, $pid, called syslog: it never forked"
+    [ "$sid" != "$start" ] ||
+      fail "the daemon $pid is in the session of the process started, $start: no setsid"
+    [ "$sid" != "$start_sid" ] ||
+      fail "the daemon $pid is in session $sid, where the process started, $start, was started: no setsid"
+    [ "$sid" != "$pid" ] || fail "the daemon $pid leads its session: it did not fork after setsid"
+  done <"$top/out/ids"
 }
 nothing_left() {
   [ ! -s "$top/out/left" ] || fail "processes of userbeacon are left: $(cat "$top/out/left")"
@@ -207,6 +229,9 @@ unit_logged() { grep -qx "MESSAGE_ID=$1" "$top/out/unit"; }
 entries() {
   pair=$2 awk -v RS= 'index("\n" $0 "\n", "\n" ENVIRON["pair"] "\n") { print $0 "\n" }' "$1"
 }
+# Whether the program detached comes first: a program that did not fails
+# every row on that, whatever else it makes of the row.
+detached
 case $row in
   forking)
     ended_well
@@ -224,6 +249,7 @@ case $row in
       'BEACON_NOTE=a note of two lines\x0aMESSAGE=which is no record'; do
       [ "$(field "${want%%=*}")" = "${want#*=}" ] || fail "the record has not $want"
     done
+    [ -s "$top/out/held" ] || fail "the report saw no daemon held"
     [ "$(field _PID)" = "$(sed -n 's/^pid //p' "$top/out/held")" ] ||
       fail "the record's _PID is not the held daemon's"
     [ "$(prop show ExecMainPID)" = "$(field _PID)" ] ||
@@ -274,15 +300,6 @@ case $row in
         fail "the README's $command does not show the record: $(cat "$top/out/readme.$i")"
     done <"$top/bin/readme"
     ;;
-esac
-# systemd-run's unit and cron's job have gone: their start is not known.
-case $row in
-  systemd_run | cron) detached ;;
-  ssd_*)
-    [ -s "$top/out/ssd.pid" ] || fail "start-stop-daemon wrote no pid file"
-    detached "$(cat "$top/out/ssd.pid")"
-    ;;
-  *) detached "$(start_pid show)" ;;
 esac
 nothing_left
 echo "$row: passed"

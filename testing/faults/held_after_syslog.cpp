@@ -11,13 +11,19 @@
 // parent only once the pid file has been written (or after 20 s): a
 // detaching program's starter, and its first child, then exit only when
 // the daemon is at its hold, so that what the starter's exit sets off finds
-// the daemon there.
+// the daemon there. HELD_START_FILE, when set, names a file to which each
+// program started with the preload adds, before its main and any fork, a
+// line "pid P sid S exe PATH": the process its starter started, the session
+// it was started in, and the executable it runs. That process is never
+// held: it is no daemon, and holding it would hold its starter.
 
 #include "time_factor.hpp"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,9 +45,40 @@ static void write_ids()
 	}
 }
 
+// Runs where the program starts, not in a process it forks: the pid goes
+// into the environment as HELD_START_PID, which a forked child inherits and
+// the next program started replaces.
+__attribute__((constructor)) static void write_start()
+{
+	const char *start_file = std::getenv("HELD_START_FILE");
+	if (start_file == nullptr)
+		return;
+	char pid[32];
+	(void)std::snprintf(pid, sizeof pid, "%d", static_cast<int>(getpid()));
+	(void)setenv("HELD_START_PID", pid, 1);
+	char exe[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+	exe[length > 0 ? length : 0] = '\0';
+	if (FILE *f = std::fopen(start_file, "a")) {
+		(void)std::fprintf(
+			f, "pid %s sid %d exe %s\n", pid, static_cast<int>(getsid(0)), exe);
+		(void)std::fclose(f);
+	}
+}
+
+static bool started_here()
+{
+	const char *start = std::getenv("HELD_START_PID");
+	char pid[32];
+	(void)std::snprintf(pid, sizeof pid, "%d", static_cast<int>(getpid()));
+	return start != nullptr && std::strcmp(start, pid) == 0;
+}
+
 static void hold()
 {
 	write_ids();
+	if (started_here())
+		return;
 	const char *pid_file = std::getenv("HELD_PID_FILE");
 	const char *fifo = std::getenv("HELD_FIFO");
 	if (pid_file == nullptr || fifo == nullptr)
