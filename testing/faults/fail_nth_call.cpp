@@ -6,6 +6,12 @@
 // the same natively and under an emulator, where a tracer would see the
 // emulator's calls instead.
 
+// Each function here defines the C library's symbol of its own name:
+// where the compiler makes off_t and time_t 64-bit by default (Debian
+// 13's armhf), the headers would rename getrlimit to getrlimit64.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
