@@ -37,7 +37,7 @@ expect "$(printf '%s\n' "$out" | tail -n 12)" "    2 tests:
 Failed:
   cases     program_missing: Unable to find executable: $top/b/not-built
   cases     file_missing: Required Files Missing: Unable to find required file: $top/b/not-made
-  cases     times_out: timed out after 1 s (SMALLTOOLS_TIME_FACTOR at configure raises it)
+  cases     times_out: timed out after 1.5 s (SMALLTOOLS_TIME_FACTOR at configure raises it)
   cases     first_error: dpkg-checkbuilddeps: error: Unmet build dependencies: build-essential:native
   cases     gtest.FailsWithItsOwnMessage: $gtest_file:18: the sandbox: [the run did not end within 15 s]
   cases     gtest.ComparesAndSays: $gtest_file:23: Expected equality of these values: status(); Which is: \"exit 1\"; \"exit 0\"; the program said: no such file
