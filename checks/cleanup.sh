@@ -86,7 +86,7 @@ end_by() {
     [ -z "$(running)" ] || break
     sleep 0.05
   done
-  [ -n "$(running)" ] || { echo "the container's service never ran" >&2; exit 1; }
+  [ -n "$(running)" ] || { echo "the container's service did not run within $(limit_text $((started / 20)))" >&2; exit 1; }
   kill "-$1" "$starter"
   wait "$starter" || true
   for _ in $(seq "$ended"); do
@@ -94,7 +94,7 @@ end_by() {
     sleep 0.05
   done
   if [ -n "$(running)" ]; then
-    echo "a container outlived its starter, sent SIG$1: $(running)" >&2
+    echo "a container outlived its starter, sent SIG$1, by $(limit_text $((ended / 20))): $(running)" >&2
     exit 1
   fi
 }

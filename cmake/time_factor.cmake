@@ -28,5 +28,7 @@ time_scaled(TEST_TIMEOUT 600)
 # What each test gets (an ENVIRONMENT_MODIFICATION, so that it goes beside
 # a test's ENVIRONMENT in gtest_discover_tests' PROPERTIES).
 set(TIME_FACTOR_PROPERTIES ENVIRONMENT_MODIFICATION SMALLTOOLS_TIME_FACTOR=set:${TIME_FACTOR})
-# How long the build lets a test program list its tests (GoogleTest's 5 s).
+# How long the build lets a test program list its tests (GoogleTest's 5 s),
+# also for the summary, which names it where a listing ran out of it.
 time_scaled(TEST_DISCOVERY_TIMEOUT 5)
+file(WRITE ${PROJECT_BINARY_DIR}/discovery_timeout.txt "${TEST_DISCOVERY_TIMEOUT}\n")

@@ -16,7 +16,8 @@
 # with the same tag takes only the containers of one run of the tests.
 # BOOT_LIMIT is how long it may run, in seconds: by default a minute times
 # the factor of the tests' time limits.
-# Exits with systemd-nspawn's status: 0 once the container has powered off.
+# Exits with systemd-nspawn's status: 0 once the container has powered off;
+# timeout's 124, saying so, once it ran out of its time.
 # systemd-nspawn splits a bind at colons and reads backslash escapes: a
 # path in a bind option goes in escaped, as nspawn_path prints it.
 set -eu
@@ -70,4 +71,5 @@ child=$!
 status=0
 wait "$child" || status=$?
 child=
+[ "$status" != 124 ] || echo "the container did not power off within $(limit_text "$limit")" >&2
 exit "$status"

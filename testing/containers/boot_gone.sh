@@ -37,6 +37,6 @@ for parent in $(boot_cgroup_parents); do
   done
 done
 if [ -n "$left" ]; then
-  echo "processes of a container were left:$left" >&2
+  echo "processes of a container were still there after $(limit_text $((tries / 20))):$left" >&2
   exit 1
 fi

@@ -46,7 +46,7 @@ status=0
 BOOT_LIMIT=$limit sh "$here/boot_container.sh" "$top/units" "$top/out" || status=$?
 if [ ! -e "$top/out/booted" ]; then
   if [ "$status" = 124 ]; then
-    broken="the container of a known-good unit did not power off within $limit s"
+    broken="the container of a known-good unit did not power off within $(limit_text "$limit")"
   else
     last=$(grep -v '^[[:space:]]*$' "$top/out/console" 2>/dev/null | tail -n 1)
     broken="systemd-nspawn booted no container of a known-good unit (status $status): $last"

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 /// How many times its length on a fast machine a time limit of the tests
 /// lasts: SMALLTOOLS_TIME_FACTOR, a whole number from 1 to 1000, or 1 where
@@ -33,6 +34,16 @@ inline long time_factor()
 inline std::chrono::milliseconds time_limit(std::chrono::milliseconds fast)
 {
 	return fast * time_factor();
+}
+
+/// How a message names a time limit that lasts fast on a fast machine: its
+/// length here, in seconds, and the setting that makes it longer.
+inline std::string limit_text(std::chrono::milliseconds fast)
+{
+	char seconds[32];
+	(void)std::snprintf(seconds, sizeof seconds, "%.10g",
+		static_cast<double>(time_limit(fast).count()) / 1000);
+	return std::string(seconds) + " s (SMALLTOOLS_TIME_FACTOR at configure raises it)";
 }
 
 #endif

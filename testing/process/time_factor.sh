@@ -4,7 +4,8 @@
 # empty): how long, or how many tries, a time limit that is N on a fast
 # machine lasts here (cmake/time_factor.cmake). A factor that is no whole
 # number from 1 to 1000 fails, as the tests' own time-outs were made with
-# another.
+# another. limit_text S prints how a message names a limit of S seconds, as
+# scaled: with the setting that makes it longer.
 scaled() {
   factor=${SMALLTOOLS_TIME_FACTOR:-1}
   case $factor in
@@ -15,4 +16,7 @@ scaled() {
       ;;
   esac
   echo $(($1 * factor))
+}
+limit_text() {
+  echo "$1 s (SMALLTOOLS_TIME_FACTOR at configure raises it)"
 }

@@ -60,6 +60,8 @@ struct sandbox_job {
 	std::string read_back_until{}; ///< and, where set, until what it prints holds this
 	std::string last_record{};     ///< sent to /dev/log by the runner once the run's
 				       ///< processes have ended, behind their records
+	unsigned run_seconds = 15;     ///< how long the run may last on a fast machine, times the
+				       ///< factor; then its processes are killed and it is broken
 };
 
 /// A datagram that reached /dev/log and the process that sent it.

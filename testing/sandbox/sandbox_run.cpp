@@ -28,7 +28,8 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 // Starts a service and waits until it listens at /dev/log; returns its pid.
-pid_t start_service(const std::vector<std::string> &words)
+// One that does not listen in time breaks the run.
+pid_t start_service(const std::vector<std::string> &words, sandbox_result &r)
 {
 	pid_t pid = fork();
 	if (pid == 0) {
@@ -43,9 +44,15 @@ pid_t start_service(const std::vector<std::string> &words)
 		_exit(127);
 	}
 	struct stat st;
-	for (auto end = clock_type::now() + time_limit(std::chrono::seconds(10));
-		stat("/dev/log", &st) != 0 && clock_type::now() < end;)
+	const std::chrono::seconds limit(10);
+	for (auto end = clock_type::now() + time_limit(limit); stat("/dev/log", &st) != 0;) {
+		if (clock_type::now() >= end) {
+			r.broken += "[the service did not listen at /dev/log within " +
+				limit_text(limit) + "]";
+			break;
+		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
 	return pid;
 }
 
@@ -59,22 +66,39 @@ void stop_service(pid_t pid)
 		(void)waitpid(pid, nullptr, 0);
 }
 
-void wait_for_content(const std::string &path)
+// Waits until the file at path has something in it; one still empty after
+// 10 s (times the factor) breaks the run.
+void wait_for_content(const std::string &path, sandbox_result &r)
 {
-	auto end = clock_type::now() + time_limit(std::chrono::seconds(10));
-	while (slurp(path).empty() && clock_type::now() < end)
+	const std::chrono::seconds limit(10);
+	for (auto end = clock_type::now() + time_limit(limit); slurp(path).empty();) {
+		if (clock_type::now() >= end) {
+			r.broken +=
+				"[" + path + " was still empty after " + limit_text(limit) + "]";
+			break;
+		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
 }
 
 // Runs words until they print something that holds until, for at most
-// 10 s (times the factor); what they printed.
-std::string read_back_output(const std::vector<std::string> &words, const std::string &until)
+// 10 s (times the factor), and returns what they printed; after that the
+// run is broken.
+std::string read_back_output(
+	const std::vector<std::string> &words, const std::string &until, sandbox_result &r)
 {
+	const std::chrono::seconds limit(10);
 	std::string out;
-	for (auto end = clock_type::now() + time_limit(std::chrono::seconds(10));
-		((out = proc_run({words}).out).empty() || out.find(until) == std::string::npos) &&
-		clock_type::now() < end;)
+	for (auto end = clock_type::now() + time_limit(limit);
+		(out = proc_run({words}).out).empty() || out.find(until) == std::string::npos;) {
+		if (clock_type::now() >= end) {
+			r.broken += "[" + words[0] + " did not print " +
+				(until.empty() ? "anything" : "what the run waits for") +
+				" within " + limit_text(limit) + "]";
+			break;
+		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
 	return out;
 }
 
@@ -121,15 +145,15 @@ void runner(const sandbox_job &job, int report)
 	}
 	if (!r.skipped.empty() || !r.broken.empty())
 		return send(report, encode(r));
-	pid_t service = job.service.empty() ? 0 : start_service(job.service);
+	pid_t service = job.service.empty() ? 0 : start_service(job.service, r);
 	run_and_watch(job, log, tty.slave, service, r);
 	r.console = slurp("/dev/console");
 	if (!job.last_record.empty() && !sandbox_log_send(job.last_record))
 		r.broken += "[" + errno_text("sending the last record to /dev/log") + "]";
 	if (!job.read_back_command.empty())
-		r.read_back = read_back_output(job.read_back_command, job.read_back_until);
-	else if (service > 0)
-		wait_for_content(job.read_back);
+		r.read_back = read_back_output(job.read_back_command, job.read_back_until, r);
+	else if (service > 0 && !job.read_back.empty())
+		wait_for_content(job.read_back, r);
 	if (service > 0)
 		stop_service(service);
 	if (!job.read_back.empty())

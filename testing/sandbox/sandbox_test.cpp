@@ -152,7 +152,8 @@ TEST(SandboxRun, SaysHowAKilledRunnerEnded)
 	sandbox_result r = sandbox_run(sleeper());
 	int status = -1;
 	ASSERT_EQ(waitpid(killer, &status, 0), killer);
-	ASSERT_EQ(status_text(status), "exit 0") << "no runner was seen";
+	ASSERT_EQ(status_text(status), "exit 0")
+		<< "no runner was seen within " << limit_text(std::chrono::seconds(10));
 	EXPECT_EQ(r.broken, "the runner died: signal 9");
 }
 
@@ -176,6 +177,71 @@ TEST(SandboxRun, GivesTheServiceNothingButItsStandardStreams)
 	SANDBOX_CHECK(r);
 	EXPECT_EQ(r.read_back, "0\n1\n2\n3\n"); // 3: the folder ls reads
 }
+
+// A wait of the sandbox's that ends at its limit breaks the run, saying
+// how long it waited and what makes that longer.
+struct limit_case {
+	const char *name;
+	void (*set)(sandbox_job &job, const std::string &dir);
+	const char *says; ///< before the limit; DIR stands for the test's folder
+	long seconds;     ///< the limit on a fast machine
+};
+
+class SandboxLimit : public testing::TestWithParam<limit_case> {};
+
+TEST_P(SandboxLimit, BreaksTheRunNamingTheLimitAndItsSetting)
+{
+	const limit_case &c = GetParam();
+	std::string d = temp_folder("sandbox-limit");
+	ASSERT_NE(d, "");
+	sandbox_job job{"/bin/true", {"true"}};
+	job.scratch = d;
+	c.set(job, d);
+	sandbox_result r = sandbox_run(job);
+	if (!r.skipped.empty())
+		GTEST_SKIP() << r.skipped;
+	std::string says = c.says;
+	if (std::size_t at = says.find("DIR"); at != std::string::npos)
+		says.replace(at, 3, d);
+	EXPECT_EQ(r.broken, "[" + says + limit_text(std::chrono::seconds(c.seconds)) + "]");
+}
+
+// A service that makes /dev/log and then waits to be stopped.
+void listening(sandbox_job &job)
+{
+	job.log_socket = false;
+	job.service = {"/bin/sh", "-c", ": >/dev/log; exec sleep \"$1\"", "sh",
+		std::to_string(60 * time_factor())};
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, SandboxLimit,
+	testing::Values(limit_case{"run",
+				[](sandbox_job &j, const std::string &) {
+					j.path = "/bin/sleep";
+					j.argv = {"sleep", std::to_string(60 * time_factor())};
+					j.run_seconds = 1;
+				},
+				"the run did not end within ", 1},
+		limit_case{"service",
+			[](sandbox_job &j, const std::string &) {
+				j.log_socket = false;
+				j.service = {"/bin/sleep", std::to_string(60 * time_factor())};
+			},
+			"the service did not listen at /dev/log within ", 10},
+		limit_case{"read_back_file",
+			[](sandbox_job &j, const std::string &d) {
+				listening(j);
+				j.read_back = d + "/never";
+			},
+			"DIR/never was still empty after ", 10},
+		limit_case{"read_back_command",
+			[](sandbox_job &j, const std::string &) {
+				listening(j);
+				j.read_back_command = {"/bin/echo", "the wrong words"};
+				j.read_back_until = "the words waited for";
+			},
+			"/bin/echo did not print what the run waits for within ", 10}),
+	[](const testing::TestParamInfo<limit_case> &p) { return p.param.name; });
 
 TEST(SandboxLog, ReceivesEachRecordWholePastAnyFixedBuffer)
 {

@@ -20,9 +20,6 @@
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-// A run that goes wrong ends here, not in CTest's time-out: after this
-// long on a fast machine, times the factor.
-constexpr auto run_limit = std::chrono::seconds(15);
 
 struct watch {
 	int fds[3]; // stdout, stderr, log socket; -1 when closed or absent
@@ -171,6 +168,9 @@ void run_and_watch(const sandbox_job &job, int log, int tty, pid_t service, sand
 	watch w = {{out[0], err[0], log}, pid, service, false};
 	bool daemon_killed = false;
 	bool ended = false;
+	// A run that goes wrong ends here, not in CTest's time-out, and says
+	// after how long.
+	const std::chrono::seconds run_limit(job.run_seconds);
 	for (auto end = clock_type::now() + time_limit(run_limit);
 		!ended && clock_type::now() < end;) {
 		pollfd p[3] = {{w.fds[0], POLLIN, 0}, {w.fds[1], POLLIN, 0}, {w.fds[2], POLLIN, 0}};
@@ -186,7 +186,7 @@ void run_and_watch(const sandbox_job &job, int log, int tty, pid_t service, sand
 	}
 	read_streams(w, r);
 	if (!ended) {
-		r.broken += "[the run did not end in time]";
+		r.broken += "[the run did not end within " + limit_text(run_limit) + "]";
 		for (pid_t left : run_processes(w))
 			(void)kill(left, SIGKILL);
 		while (waitpid(-1, nullptr, WNOHANG) > 0) {
