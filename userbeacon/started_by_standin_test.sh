@@ -25,12 +25,12 @@ for row; do
   got=0
   wait "$running" || got=$?
   running=
-  said=$(sed -n "1s/^$row: //p" "$err")
+  said=$(sed -n "1s/^$row failed: //p" "$err")
   case $got/$said in
     77/*) exit 77 ;;
     1/*"$want"*) echo "$row failed, as it should: $said" ;;
     *)
-      echo "$row: exited $got, saying \"$said\"; it should exit 1, saying \"$want\"" >&2
+      echo "$row failed: exited $got, saying \"$said\"; it should exit 1, saying \"$want\"" >&2
       cat "$err" >&2
       status=1
       ;;

@@ -38,7 +38,7 @@ set -- "--bind-ro=$(nspawn_path "$top/bin"):$bin"
 
 checked='^(Result|ExecStart|ExecMainPID|ExecMainStatus|ActiveState|SubState|LoadState)='
 fail() {
-  echo "$row: $*" >&2
+  echo "$row failed: $*" >&2
   for f in show starter; do
     [ ! -s "$top/out/$f" ] || { echo "--- $f" >&2; grep -E "$checked" "$top/out/$f" >&2; }
   done
