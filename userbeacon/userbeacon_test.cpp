@@ -303,11 +303,11 @@ class UserbeaconNames : public testing::TestWithParam<name_case> {};
 TEST_P(UserbeaconNames, AreUsedAsTextInTheLogAndOnStderr)
 {
 	const name_case &c = GetParam();
-	if (c.word.size() > 1024 && runs_on_cross_libc(c.path))
-		GTEST_SKIP()
-			<< "under qemu-user the C library is the cross toolchain's (Debian "
-			   "2.36-8cross1), whose syslog sends nothing for an identity this long; "
-			   "2.36-9+deb12u4 mended its buffer sizes (CVE-2023-6246)";
+	if (c.word.size() > 1024 && runs_on_cross_libc(c.path) && *SHORT_SYSLOG_LIBC != '\0')
+		GTEST_SKIP() << "under qemu-user the C library is the cross toolchain's (Debian "
+			     << SHORT_SYSLOG_LIBC
+			     << "), whose syslog sends nothing for an identity this long; "
+				"2.36-9+deb12u4 mended its buffer sizes (CVE-2023-6246)";
 	sandbox_job job = program(c.path);
 	job.argv = {c.word};
 	SANDBOX_RUN(r, job);

@@ -53,13 +53,15 @@ __attribute__((constructor)) static void write_start()
 	const char *start_file = std::getenv("HELD_START_FILE");
 	if (start_file == nullptr)
 		return;
+	// Opened before setenv, which may move what getenv gave.
+	FILE *f = std::fopen(start_file, "a");
 	char pid[32];
 	(void)std::snprintf(pid, sizeof pid, "%d", static_cast<int>(getpid()));
 	(void)setenv("HELD_START_PID", pid, 1);
 	char exe[PATH_MAX];
 	ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
 	exe[length > 0 ? length : 0] = '\0';
-	if (FILE *f = std::fopen(start_file, "a")) {
+	if (f != nullptr) {
 		(void)std::fprintf(
 			f, "pid %s sid %d exe %s\n", pid, static_cast<int>(getsid(0)), exe);
 		(void)std::fclose(f);
