@@ -23,17 +23,12 @@ command -v mmdebstrap >/dev/null || { echo "mmdebstrap is not installed" >&2; ex
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { printf '%s\n' "$*" >&2; exit 1; }
 # Started outside, it runs again in the namespace of its own, which knows
-# itself by the namespace it was started from. Its mounts are made private
-# from the namespace's real root, where entering it again stands: in a
-# chroot, / may be no mount point.
+# itself by the namespace it was started from.
 namespace=$(readlink /proc/self/ns/mnt)
 if [ "${DEPS_OUTER_NAMESPACE:-$namespace}" = "$namespace" ]; then
   DEPS_OUTER_NAMESPACE=$namespace
   export DEPS_OUTER_NAMESPACE
-  # shellcheck disable=SC2016 # the inner shell expands it
-  exec unshare --mount --propagation unchanged sh -c \
-    'nsenter --mount=/proc/self/ns/mnt mount --make-rprivate / && exec sh "$0" "$@"' \
-    "$here/deps.sh" "$@"
+  exec sh "$here/../testing/namespaces/private_mounts.sh" sh "$here/deps.sh" "$@"
 fi
 shared=$(findmnt -rn -o TARGET,PROPAGATION | awk '$2 ~ /shared/ { printf " %s", $1 }')
 [ -z "$shared" ] || fail "shared mounts in the check's own namespace:$shared"

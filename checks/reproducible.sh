@@ -25,9 +25,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/open_folder.sh"
 # Root mounts the tmpfs in a mount namespace of its own, so that the mount
 # ends with the check however the check ends.
+private_mounts=$here/../testing/namespaces/private_mounts.sh
 if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] &&
-  unshare --mount --propagation private true 2>/dev/null; then
-  reproducible_mounts=own exec unshare --mount --propagation private sh "$0" "$@"
+  sh "$private_mounts" true 2>/dev/null; then
+  reproducible_mounts=own exec sh "$private_mounts" sh "$0" "$@"
 fi
 top=$(mktemp -d)
 # On the build's disk: in its tmp/, the tests' TMPDIR, which the tests'
