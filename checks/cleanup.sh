@@ -24,6 +24,10 @@ export BOOT_TAG
 trap 'sh "$src/testing/containers/boot_gone.sh" >/dev/null 2>&1
   rm -rf "$top" /tmp/smalltools-*-"nap$nap".*' EXIT
 trap 'exit 1' INT TERM HUP
+# Where the bed refuses the private /dev that the runs need (a user
+# namespace in a chroot, say), the check skips with that reason.
+refused=$("$logged_by" /bin/true 2>&1 | grep -m1 'refused here' || true)
+[ -z "$refused" ] || { echo "skipped: ${refused#logged_by: }"; exit 77; }
 cmake -S "$src/checks/cleanup" -B "$top/b" -DSOURCE="$src" -DLOGGED_BY="$logged_by" \
   -DNAP="$nap" -DBOOT_TAG="$BOOT_TAG" >/dev/null
 # What the runs left: in the tests' TMPDIR, and the open folder in /tmp.

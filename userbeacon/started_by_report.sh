@@ -48,6 +48,8 @@ for _ in $(seq "$tries"); do
   ended && break
   sleep 0.05
 done
+# A wait that ran out says so, with its limit: what it left is no answer.
+ended || echo "the report waited for the end (beacon.service ended or never loaded, no process of userbeacon left$([ -z "$want_record" ] || echo ', its record in the journal')) longer than $(limit_text $((tries / 20)))" >"$out/waited"
 journalctl --sync
 # The README's commands that show the record, each until it does (rsyslog
 # writes its file a moment after journald forwards the record).

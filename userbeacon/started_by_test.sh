@@ -142,6 +142,7 @@ wait "$booting" || status=$?
 booting=
 [ "$status" = 0 ] || fail "the container did not boot and power off: status $status"
 [ -e "$top/out/done" ] || fail "the container's report did not run"
+[ ! -s "$top/out/waited" ] || fail "$(cat "$top/out/waited")"
 # The journal, as journalctl's export wrote it, a line to each field.
 for f in records unit cron; do
   "$lines" "$top/out/$f" >"$top/out/$f.lines" || fail "journalctl's export in $f cannot be read"
