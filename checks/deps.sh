@@ -44,7 +44,9 @@ finish() {
   rm -rf "$top"
 }
 trap finish EXIT
-trap 'exit 1' INT TERM HUP
+# dash skips the EXIT trap when a second signal's trap exits the shell
+# again (timeout signals the command and then its group): ignored first.
+trap 'trap "" INT TERM HUP; exit 1' INT TERM HUP
 # The chroot on a tmpfs (about 1.8 GB at the end, in memory while the check
 # runs) spares the disk the writes and syncs of the unpack and mmdebstrap's
 # file-by-file removal of the chroot; only where the memory free for it is

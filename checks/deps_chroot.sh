@@ -68,7 +68,9 @@ processes() {
 # mmdebstrap's cleanup.
 archives=$root/var/cache/apt/archives
 trap 'umount "$archives"' EXIT
-trap 'exit 1' INT TERM HUP
+# dash skips the EXIT trap when a second signal's trap exits the shell
+# again (timeout signals the command and then its group): ignored first.
+trap 'trap "" INT TERM HUP; exit 1' INT TERM HUP
 mkdir -p "$root/tmp/smalltools/scripts"
 cp "$DEPS_SCRIPT" "$(dirname "$DEPS_SCRIPT")/packages" "$root/tmp/smalltools/scripts/"
 # nobody stands for a user whom the administrator lets run anything as root.
