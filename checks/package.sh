@@ -86,7 +86,9 @@ if [ "$(id -u)" -ne 0 ]; then
       ;;
     *) echo "$why" >&2; exit 1 ;;
   esac
-  as_root() { "$userns" --required "$@"; }
+  # With root's PATH there, as dpkg asks of root: it needs ldconfig and
+  # start-stop-daemon, which a user's PATH leaves out.
+  as_root() { "$userns" --required env PATH="/usr/local/sbin:/usr/sbin:/sbin:$PATH" "$@"; }
 fi
 before=$(state)
 as_root dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
