@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: MIT
 # What runs leave when CTest's time-out kills them, with the program (and
 # journald, where installed) still running: their folders in the tests'
-# TMPDIR, and a check's open folder in /tmp, are there after a run without
-# the emptying, and gone after a run with it; no process of theirs is left.
+# TMPDIR are there after a run without the emptying, and gone after a run
+# with it; no process of theirs is left, and as root, no mount of the way
+# that open_way.sh opened to another user.
 # A booted container that CTest kills leaves no process, as the cleanup
 # test after it finds. Its time-outs and waits scale with the time factor.
 set -eu
 src=$1
 logged_by=$2
+private_mounts=$3
 top=$(mktemp -d)
 # shellcheck source=testing/process/time_factor.sh
 . "$src/testing/process/time_factor.sh"
@@ -20,23 +22,20 @@ started=$(scaled 400)
 ended=$(scaled 200)
 BOOT_TAG=cleanup$$
 export BOOT_TAG
-# Whatever fails, no container of this run outlives it, nor its open folder.
-trap 'sh "$src/testing/containers/boot_gone.sh" >/dev/null 2>&1
-  rm -rf "$top" /tmp/smalltools-*-"nap$nap".*' EXIT
+# Whatever fails, no container of this run outlives it.
+trap 'sh "$src/testing/containers/boot_gone.sh" >/dev/null 2>&1; rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP
 # Where the bed refuses the private /dev that the runs need (a user
 # namespace in a chroot, say), the check skips with that reason.
 refused=$("$logged_by" /bin/true 2>&1 | grep -m1 'refused here' || true)
 [ -z "$refused" ] || { echo "skipped: ${refused#logged_by: }"; exit 77; }
+[ "$(id -u)" -eq 0 ] || private_mounts=
 cmake -S "$src/checks/cleanup" -B "$top/b" -DSOURCE="$src" -DLOGGED_BY="$logged_by" \
-  -DNAP="$nap" -DBOOT_TAG="$BOOT_TAG" >/dev/null
-# What the runs left: in the tests' TMPDIR, and the open folder in /tmp.
-left() {
-  {
-    find "$top/b/tmp" -mindepth 1 -maxdepth 1
-    find /tmp -mindepth 1 -maxdepth 1 -name "smalltools-*-nap$nap.*"
-  } | sort
-}
+  -DNAP="$nap" -DBOOT_TAG="$BOOT_TAG" -DPRIVATE_MOUNTS="$private_mounts" >/dev/null
+# What the runs left in the tests' TMPDIR.
+left() { find "$top/b/tmp" -mindepth 1 -maxdepth 1 | sort; }
+# The mounts of our namespace in the check's folder.
+mounted() { findmnt -ln -o TARGET | grep -F "$top" || true; }
 running() { pgrep -f -x "/bin/sleep $nap" || true; }
 # Without the emptying afterwards: the killed runs leave their folders.
 ctest --test-dir "$top/b" -E '^tmpdir\.empty_after$' >"$top/first.log" 2>&1 || true
@@ -46,14 +45,18 @@ grep -q 'own_socket .*Timeout' "$top/first.log" || {
   exit 1
 }
 [ -n "$(left)" ] || { echo "the killed runs left nothing: nothing was tested" >&2; exit 1; }
-left | grep -q "^/tmp/" || {
-  echo "the killed check left no open folder in /tmp: nothing was tested" >&2
+if [ -n "$private_mounts" ] && ! grep -q 'open_way .*Timeout' "$top/first.log"; then
+  echo "the way opened to nobody was not killed by CTest's time-out:" >&2
   cat "$top/first.log" >&2
   exit 1
-}
+fi
+if [ -n "$(mounted)" ]; then
+  printf 'mounted after the killed runs, here:\n%s\n' "$(mounted)" >&2
+  exit 1
+fi
 ctest --test-dir "$top/b" >"$top/second.log" 2>&1 || true
 if [ -n "$(left)" ]; then
-  echo "left after the run, in the tests' TMPDIR or /tmp:" >&2
+  echo "left after the run, in the tests' TMPDIR:" >&2
   left >&2
   exit 1
 fi

@@ -15,6 +15,7 @@
 set -eu
 src=$1
 cache=$2
+private_mounts=$3
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: the chroot and root in it need root"
   exit 77
@@ -28,7 +29,7 @@ namespace=$(readlink /proc/self/ns/mnt)
 if [ "${DEPS_OUTER_NAMESPACE:-$namespace}" = "$namespace" ]; then
   DEPS_OUTER_NAMESPACE=$namespace
   export DEPS_OUTER_NAMESPACE
-  exec sh "$here/../testing/namespaces/private_mounts.sh" sh "$here/deps.sh" "$@"
+  exec unshare --pid --fork --kill-child "$private_mounts" sh "$here/deps.sh" "$@"
 fi
 shared=$(findmnt -rn -o TARGET,PROPAGATION | awk '$2 ~ /shared/ { printf " %s", $1 }')
 [ -z "$shared" ] || fail "shared mounts in the check's own namespace:$shared"

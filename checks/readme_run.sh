@@ -9,16 +9,14 @@
 # reason scripts/run gave (the other run is checked all the same).
 set -eu
 src=$1
+private_mounts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=checks/open_folder.sh
-. "$here/open_folder.sh"
 # shellcheck source=checks/object_cache.sh
 . "$here/object_cache.sh"
 top=$(mktemp -d)
-trap 'rm -rf "$top" ${open:+"$open"}' EXIT
+trap 'rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP
 chmod 755 "$top"
-open=
 expected='$ intgrow
 Adding values 1 9 3 1
 1, 9, 3, 1
@@ -42,34 +40,31 @@ normal() {
     -e "s/^in the journal: $time [^ ]* userbeacon\[[0-9]*\]/in the journal: TIME HOST userbeacon[PID]/" \
     -e 's/userbeacon\(\[PID\]\)*: \(We are a daemon, no logged user\|User: [^ ]*\)$/userbeacon\1: RECORD/'
 }
-# The folder for a run: ours, or for nobody one it can reach (in /tmp,
-# removed after the tests even when this is killed), with a TMPDIR of its
-# own.
+# A run in a copy of its own, with a TMPDIR of its own; nobody's where it
+# can reach them (open_way.sh).
 try() {
   who=$1
   shift
-  at=$top
-  if [ "$who" = nobody ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$top"; then
-    open=$(open_folder readme_run)
-    at=$open
-    echo "the tests' TMPDIR is closed to nobody: its copy is in $at"
-  fi
-  sh "$here/copy_tree.sh" "$src" "$at/$who"
-  mkdir "$at/$who.tmp"
+  sh "$here/copy_tree.sh" "$src" "$top/$who"
+  mkdir "$top/$who.tmp"
   # Only root hands the copy to nobody; any other user runs in their own.
-  [ "$who" != nobody ] || chown -R 65534:65534 "$at/$who" "$at/$who.tmp"
+  if [ "$who" = nobody ]; then
+    chown -R 65534:65534 "$top/$who" "$top/$who.tmp"
+    set -- sh "$src/testing/namespaces/open_way.sh" "$private_mounts" nobody \
+      "$top/$who" "$top/$who.tmp" -- "$@"
+  fi
   # The first run stores its objects in a cache of the check's own, and
   # nobody's run of the same command (so with the same flags) in the same
   # folder reads them; GNU make's compiles find none of the build's.
   if [ "$who" != nobody ]; then
-    object_cache "$top/ccache" write own "$at"
-  elif [ "$at" = "$top" ] && [ -d "$top/ccache" ]; then
-    object_cache "$top/ccache" read own "$at"
+    object_cache "$top/ccache" write own "$top"
+  elif [ -d "$top/ccache" ]; then
+    object_cache "$top/ccache" read own "$top"
     chown -R 65534:65534 "$top/ccache"
   else
     object_cache_off
   fi
-  if ! out=$("$@" env HOME="$at/$who" TMPDIR="$at/$who.tmp" "$at/$who/scripts/run" 2>&1); then
+  if ! out=$("$@" env HOME="$top/$who" TMPDIR="$top/$who.tmp" "$top/$who/scripts/run" 2>&1); then
     # A bed that refuses the run's namespaces (a user namespace in a
     # chroot, say) shows no record: that run is skipped, with its reason.
     refused=$(printf '%s\n' "$out" | grep -m1 'refused here' || true)

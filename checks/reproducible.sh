@@ -20,15 +20,12 @@ set -eu
 object_cache_off
 src=$1
 bin=$2
+private_mounts=$3
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=checks/open_folder.sh
-. "$here/open_folder.sh"
 # Root mounts the tmpfs in a mount namespace of its own, so that the mount
-# ends with the check however the check ends.
-private_mounts=$here/../testing/namespaces/private_mounts.sh
-if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] &&
-  sh "$private_mounts" true 2>/dev/null; then
-  reproducible_mounts=own exec sh "$private_mounts" sh "$0" "$@"
+# ends with the check however the check ends, and its processes with it.
+if [ "$(id -u)" -eq 0 ] && [ -z "${reproducible_mounts:-}" ] && "$private_mounts" true 2>/dev/null; then
+  reproducible_mounts=own exec unshare --pid --fork --kill-child "$private_mounts" sh "$0" "$@"
 fi
 top=$(mktemp -d)
 # On the build's disk: in its tmp/, the tests' TMPDIR, which the tests'
@@ -39,19 +36,12 @@ trap 'exit 1' INT TERM HUP
 chmod 755 "$top"
 mkdir "$top/tmpfs"
 skip=
-as=
+user=
 if [ "$(id -u)" -ne 0 ]; then
   skip="not root: $(id -un) packed both copies, neither on a tmpfs of the check's own"
 else
   user=tester
   id -u "$user" >/dev/null 2>&1 || user=nobody
-  as="setpriv --reuid=$(id -u "$user") --regid=$(id -g "$user") --clear-groups"
-  if ! $as test -x "$top"; then
-    rmdir "$top/tmpfs" "$top"
-    top=$(open_folder reproducible)
-    echo "the tests' TMPDIR is closed to $user: its copy is in $top"
-    mkdir "$top/tmpfs"
-  fi
   if [ "${reproducible_mounts:-}" = own ] && mount -t tmpfs -o mode=755 tmpfs "$top/tmpfs"; then
     [ "$(stat -f -c %T "$top/tmpfs")" = tmpfs ] || { echo "$top/tmpfs is no tmpfs" >&2; exit 1; }
   else
@@ -77,11 +67,15 @@ find "$second" -exec touch -h -d '2001-02-03 04:05:06' {} +
 chmod -R go-rwx "$second"
 mkdir "$top/tmpfs/tmp"
 chmod g+s "$top/tmpfs/tmp"
-[ -z "$as" ] || chown -R "$(id -u "$user"):$(id -g "$user")" "$second" "$top/tmpfs/tmp"
-# Runs its words as the other user, at home in the second copy.
+[ -z "$user" ] || chown -R "$(id -u "$user"):$(id -g "$user")" "$second" "$top/tmpfs/tmp"
+# Runs its words as the other user, at home in the second copy, where that
+# user can reach it (open_way.sh).
 other() {
-  # shellcheck disable=SC2086 # setpriv's words, or none
-  $as env HOME="$second" TMPDIR="$top/tmpfs/tmp" "$@"
+  set -- env HOME="$second" TMPDIR="$top/tmpfs/tmp" "$@"
+  [ -z "$user" ] || set -- sh "$src/testing/namespaces/open_way.sh" "$private_mounts" "$user" \
+    "$second" "$top/tmpfs/tmp" -- setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" \
+    --clear-groups "$@"
+  "$@"
 }
 
 cmake -S "$one" -B "$one/out" -DBUILD_TESTING=OFF >/dev/null

@@ -13,7 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 if(DEFINED qemu_arch)
   # ctest runs each test binary through it (in a user namespace of its own
-  # when not root: cmake/in_user_namespace.cmake puts that in front), and
+  # when not root: cmake/host_programs.cmake puts that in front), and
   # the tests put qemu in front of each target program they start: no
   # binfmt registration is needed.
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-${qemu_arch} -L /usr/${triplet})

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-"""In a private mount namespace: makes a /dev of its own, with the real null
-device and a datagram socket at /dev/log, runs the program given, and prints
-the first record that reaches the socket within ten seconds (times
+"""In a mount namespace whose every mount is private (private_mounts, run by
+the caller): makes a /dev of its own, with the real null device and a
+datagram socket at /dev/log, runs the program given, and prints the first
+record that reaches the socket within ten seconds (times
 SMALLTOOLS_TIME_FACTOR, a whole number, where a slow machine sets it). Exits
 1 when the program's starting process fails or nothing arrives."""
 
@@ -15,11 +16,6 @@ import tempfile
 
 def private_dev(folder):
     """The folder, holding the null device and an empty console, over /dev."""
-    # From the namespace's real root, where entering it again stands: in a
-    # chroot, / may be no mount point.
-    subprocess.run(
-        ["nsenter", "--mount=/proc/self/ns/mnt", "mount", "--make-rprivate", "/"], check=True
-    )
     for name in ("null", "console"):
         open(os.path.join(folder, name), "w").close()
     subprocess.run(["mount", "--bind", "/dev/null", os.path.join(folder, "null")], check=True)

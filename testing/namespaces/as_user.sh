@@ -8,15 +8,15 @@
 # be tried: not root, or user namespaces refused to nobody.
 # nobody gets a TMPDIR of its own, made in ours. Where the program or that
 # folder lies under a folder closed to others (a clone in a mktemp -d
-# folder, a TMPDIR of mode 700), the run is made in a private mount
-# namespace of root's, where each such folder on the way is covered by an
-# open one that holds just the next folder on the way.
-# The first word is in_user_namespace; the program comes last, and an
-# emulator's words may stand before it (in_user_namespace among them, which
-# makes nobody's user namespace natively, in front of qemu-user).
+# folder, a TMPDIR of mode 700), open_way.sh opens the way to them.
+# The first words are in_user_namespace and private_mounts; the program
+# comes last, and an emulator's words may stand before it (in_user_namespace
+# among them, which makes nobody's user namespace natively, in front of
+# qemu-user).
 set -u
 userns=$1
-shift
+private_mounts=$2
+shift 2
 as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 # The names GoogleTest lists at its end as skipped.
 skipped() { sed -n 's/^\[  SKIPPED \] \([^ ]*\)$/\1/p' "$@" | sort -u; }
@@ -35,63 +35,14 @@ if [ -z "${AS_USER_HOME:-}" ]; then
   chown 65534:65534 "$home"
   trap 'rm -rf "$home"' EXIT
   trap 'exit 1' INT TERM HUP
-  if as_nobody test -x "$bin" && as_nobody test -w "$home"; then
-    AS_USER_HOME=$home sh "$0" "$userns" "$@"
-  else
-    AS_USER_HOME=$home AS_USER_OPEN=1 unshare --mount --propagation unchanged \
-      sh "$0" "$userns" "$@"
-  fi
+  AS_USER_HOME=$home sh "$(dirname "$0")/open_way.sh" "$private_mounts" nobody \
+    "$bin" "$home" "$userns" -- sh "$0" "$userns" "$private_mounts" "$@"
   exit $?
 fi
 home=$AS_USER_HOME
-
-# The part of path $2 right under folder $1, where $2 lies below it.
-next_part() {
-  case $2 in
-    "${1%/}"/*) rest=${2#"${1%/}"/}; printf '%s' "${rest%%/*}" ;;
-  esac
-}
-# Puts the thing open on descriptor $1 back at $2 under the cover: a
-# folder onto a new folder, a file onto a new file.
-bind_back() {
-  if [ -d "/proc/self/fd/$1" ]; then mkdir "$2"; else : >"$2"; fi
-  mount --no-canonicalize --bind "/proc/self/fd/$1" "$2"
-}
-# Opens the way to path $1 for nobody, in our private mount namespace: the
-# next thing on the way, and that on the way to path $2 where it passes the
-# same folder, are held open while their closed folder is covered, then
-# bound back in from those descriptors.
-open_way() {
-  dir=/
-  set -f
-  IFS=/
-  for part in ${1#/}; do
-    if ! as_nobody test -x "$dir"; then
-      other=$(next_part "$dir" "$2")
-      [ "$other" != "$part" ] || other=
-      exec 3<"$dir/$part"
-      [ -z "$other" ] || exec 4<"$dir/$other"
-      mount -t tmpfs -o mode=755 open "$dir"
-      bind_back 3 "$dir/$part"
-      [ -z "$other" ] || bind_back 4 "$dir/$other"
-      exec 3<&- 4<&-
-    fi
-    dir=${dir%/}/$part
-  done
-  unset IFS
-  set +f
-}
-# Every mount private before the first is made, set from the namespace's
-# real root, where entering it again stands: in a chroot, / may be no
-# mount point.
-if [ -n "${AS_USER_OPEN:-}" ]; then
-  nsenter --mount=/proc/self/ns/mnt mount --make-rprivate /
-  open_way "$bin" "$home"
-  open_way "$home" "$bin"
-fi
 for path in "$bin" "$home" "$userns"; do
   if ! as_nobody test -x "$path"; then
-    echo "the user nobody cannot reach $path, even with the way opened" >&2
+    echo "the user nobody cannot run or enter $path" >&2
     exit 1
   fi
 done
