@@ -34,11 +34,15 @@ cmake -S "$src/checks/cleanup" -B "$top/b" -DSOURCE="$src" -DLOGGED_BY="$logged_
   -DNAP="$nap" -DBOOT_TAG="$BOOT_TAG" -DPRIVATE_MOUNTS="$private_mounts" >/dev/null
 # What the runs left in the tests' TMPDIR.
 left() { find "$top/b/tmp" -mindepth 1 -maxdepth 1 | sort; }
-# The mounts of our namespace in the check's folder.
-mounted() { findmnt -ln -o TARGET | grep -F "$top" || true; }
+# The covering mounts of open_way.sh that reached our namespace.
+mounted() { findmnt -ln -o SOURCE,TARGET | grep '^open_way ' || true; }
 running() { pgrep -f -x "/bin/sleep $nap" || true; }
 # Without the emptying afterwards: the killed runs leave their folders.
 ctest --test-dir "$top/b" -E '^tmpdir\.empty_after$' >"$top/first.log" 2>&1 || true
+if [ -n "$(mounted)" ]; then
+  printf 'mounted after the killed runs, in the namespace around them:\n%s\n' "$(mounted)" >&2
+  exit 1
+fi
 grep -q 'own_socket .*Timeout' "$top/first.log" || {
   echo "the run was not killed by CTest's time-out:" >&2
   cat "$top/first.log" >&2
@@ -48,10 +52,6 @@ grep -q 'own_socket .*Timeout' "$top/first.log" || {
 if [ -n "$private_mounts" ] && ! grep -q 'open_way .*Timeout' "$top/first.log"; then
   echo "the way opened to nobody was not killed by CTest's time-out:" >&2
   cat "$top/first.log" >&2
-  exit 1
-fi
-if [ -n "$(mounted)" ]; then
-  printf 'mounted after the killed runs, here:\n%s\n' "$(mounted)" >&2
   exit 1
 fi
 ctest --test-dir "$top/b" >"$top/second.log" 2>&1 || true

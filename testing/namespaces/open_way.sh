@@ -64,7 +64,7 @@ cover() {
     eval "exec $fd<\"\$1/\$way\""
     fd=$((fd + 1))
   done
-  mount -t tmpfs -o mode=755 open "$1"
+  mount -t tmpfs -o mode=755 open_way "$1"
   fd=3
   for way in $ways; do
     bind_back "$fd" "$1/$way"
