@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 scripts/deps hyperfine gcc
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" \
-  --target intgrow wordgrow userbeacon start_to_record in_user_namespace >/dev/null
+  --target intgrow wordgrow userbeacon start_to_record in_user_namespace private_mounts >/dev/null
 b=$PWD/build/default
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -23,9 +23,8 @@ userns=()
 [ "$(id -u)" -eq 0 ] || userns=("$b/testing/in_user_namespace" --required)
 # hyperfine -N splits each command into words as a shell does: the paths
 # go in quoted, as words prints them.
-"${userns[@]}" unshare --mount bash -euc '
+"${userns[@]}" "$b/testing/private_mounts" bash -euc '
   words() { printf "%q " "$@"; }
-  mount --make-rprivate /
   mkdir "$tmp/dev"
   touch "$tmp/dev/null" "$tmp/dev/console"
   mount --bind /dev/null "$tmp/dev/null"

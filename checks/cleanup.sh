@@ -21,7 +21,8 @@ nap=$(scaled 31).$$
 started=$(scaled 400)
 ended=$(scaled 200)
 BOOT_TAG=cleanup$$
-export BOOT_TAG
+PRIVATE_MOUNTS=$private_mounts
+export BOOT_TAG PRIVATE_MOUNTS
 # Whatever fails, no container of this run outlives it.
 trap 'sh "$src/testing/containers/boot_gone.sh" >/dev/null 2>&1; rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP

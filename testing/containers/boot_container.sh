@@ -14,6 +14,8 @@
 # are in one of ours, which the script removes (boot_gone.sh after a kill).
 # BOOT_TAG, when set, goes into the cgroup's name, so that boot_gone.sh
 # with the same tag takes only the containers of one run of the tests.
+# PRIVATE_MOUNTS names the program private_mounts (testing/namespaces),
+# which makes the container's mount namespace.
 # BOOT_LIMIT is how long it may run, in seconds: by default a minute times
 # the factor of the tests' time limits.
 # Exits with systemd-nspawn's status: 0 once the container has powered off;
@@ -60,8 +62,8 @@ echo 4294967295 >/proc/self/loginuid 2>/dev/null || true
 
 # In the background, so that a signal to this script ends the container at
 # once: the shell runs a trap only once its foreground command has ended.
-setpriv --pdeathsig KILL unshare --pid --fork --kill-child --mount --mount-proc sh -c '
-  mount -t tmpfs -o mode=755 tmpfs /run
+setpriv --pdeathsig KILL unshare --pid --fork --kill-child "${PRIVATE_MOUNTS:?}" sh -c '
+  mount -t proc proc /proc && mount -t tmpfs -o mode=755 tmpfs /run
   exec "$@"' boot timeout -k "$grace" "$limit" \
   systemd-nspawn -q -D / --volatile=yes --register=no --keep-unit -M "$name" \
   --console=pipe --bind-ro=/etc --bind-ro="$(nspawn_path "$units")":/etc/systemd/system \
