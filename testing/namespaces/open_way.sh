@@ -89,6 +89,9 @@ if [ -n "${OPEN_WAY_INSIDE:-}" ]; then
   unset IFS
   set +f
 fi
-reached || { printf "open_way: %s cannot reach these, even with the way opened:\n%s" "$user" "$paths" >&2; exit 1; }
+if ! reached; then
+  printf 'open_way: %s cannot reach these, even with the way opened:\n%s' "$user" "$paths" >&2
+  exit 1
+fi
 shift "$words"
 exec "$@"
