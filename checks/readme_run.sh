@@ -12,8 +12,6 @@ src=$1
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=checks/open_folder.sh
 . "$here/open_folder.sh"
-# shellcheck source=checks/object_cache.sh
-. "$here/object_cache.sh"
 top=$(mktemp -d)
 trap 'rm -rf "$top" ${open:+"$open"}' EXIT
 trap 'exit 1' INT TERM HUP
@@ -58,17 +56,6 @@ try() {
   mkdir "$at/$who.tmp"
   # Only root hands the copy to nobody; any other user runs in their own.
   [ "$who" != nobody ] || chown -R 65534:65534 "$at/$who" "$at/$who.tmp"
-  # The first run stores its objects in a cache of the check's own, and
-  # nobody's run of the same command (so with the same flags) in the same
-  # folder reads them; GNU make's compiles find none of the build's.
-  if [ "$who" != nobody ]; then
-    object_cache "$top/ccache" write own "$at"
-  elif [ "$at" = "$top" ] && [ -d "$top/ccache" ]; then
-    object_cache "$top/ccache" read own "$at"
-    chown -R 65534:65534 "$top/ccache"
-  else
-    object_cache_off
-  fi
   if ! out=$("$@" env HOME="$at/$who" TMPDIR="$at/$who.tmp" "$at/$who/scripts/run" 2>&1); then
     # A bed that refuses the run's namespaces (a user namespace in a
     # chroot, say) shows no record: that run is skipped, with its reason.
@@ -80,7 +67,6 @@ try() {
     printf 'scripts/run as %s failed:\n%s\n' "$who" "$out" >&2
     exit 1
   fi
-  object_cache_hits
   got=$(printf '%s\n' "$out" | normal)
   # journald refused by the bed (no cgroup file system in a chroot, say):
   # that run is skipped with logged_by's reason, and the rest compared.
