@@ -11,10 +11,10 @@
 # when not root, made by in_user_namespace, the third word). debian/ is as
 # wrap-and-sort -ast leaves it.
 set -eu
-# Two independent builds: neither may take a stored object.
-# shellcheck source=checks/object_cache.sh
-. "$(dirname "$0")/object_cache.sh"
-object_cache_off
+# Two independent builds: neither may take a stored object, from a
+# launcher that the environment names or a ccache in PATH.
+unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+export CCACHE_DISABLE=1
 # shellcheck source=checks/lintian_policy.sh
 . "$(dirname "$0")/lintian_policy.sh"
 src=$1

@@ -14,9 +14,6 @@ sed -n '/^## While working$/,/^## /s/^    //p' "$src/README.md" >"$top/commands"
 [ -s "$top/commands" ] || { echo "the README's section While working shows no command" >&2; exit 1; }
 sh "$here/copy_tree.sh" "$src" "$top/tree"
 mkdir "$top/tmp"
-# shellcheck source=checks/object_cache.sh
-. "$here/object_cache.sh"
-object_cache "$top/ccache" read shared
 while read -r command; do
   echo "\$ $command"
   (cd "$top/tree" && TMPDIR=$top/tmp sh -c "$command") >"$top/out" 2>&1 </dev/null || {
@@ -30,4 +27,3 @@ while read -r command; do
     exit 1
   fi
 done <"$top/commands"
-object_cache_hits

@@ -11,8 +11,6 @@ set -eu
 src=$1
 private_mounts=$2
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=checks/object_cache.sh
-. "$here/object_cache.sh"
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP
@@ -53,17 +51,6 @@ try() {
     set -- sh "$src/testing/namespaces/open_way.sh" "$private_mounts" nobody \
       "$top/$who" "$top/$who.tmp" -- "$@"
   fi
-  # The first run stores its objects in a cache of the check's own, and
-  # nobody's run of the same command (so with the same flags) in the same
-  # folder reads them; GNU make's compiles find none of the build's.
-  if [ "$who" != nobody ]; then
-    object_cache "$top/ccache" write own "$top"
-  elif [ -d "$top/ccache" ]; then
-    object_cache "$top/ccache" read own "$top"
-    chown -R 65534:65534 "$top/ccache"
-  else
-    object_cache_off
-  fi
   if ! out=$("$@" env HOME="$top/$who" TMPDIR="$top/$who.tmp" "$top/$who/scripts/run" 2>&1); then
     # A bed that refuses the run's namespaces (a user namespace in a
     # chroot, say) shows no record: that run is skipped, with its reason.
@@ -75,7 +62,6 @@ try() {
     printf 'scripts/run as %s failed:\n%s\n' "$who" "$out" >&2
     exit 1
   fi
-  object_cache_hits
   got=$(printf '%s\n' "$out" | normal)
   # journald refused by the bed (no cgroup file system in a chroot, say):
   # that run is skipped with logged_by's reason, and the rest compared.
@@ -98,6 +84,8 @@ if [ "$(id -u)" -ne 0 ]; then
   try "$(id -un)"
 else
   try root
-  try nobody setpriv --reuid=65534 --regid=65534 --clear-groups
+  # nobody's compiler cache, where the environment names one, is its own,
+  # in the HOME it is given: root's CCACHE_DIR is none that nobody writes.
+  try nobody setpriv --reuid=65534 --regid=65534 --clear-groups env -u CCACHE_DIR
 fi
 [ -z "$skipped" ] || { echo "skipped: $skipped"; exit 77; }

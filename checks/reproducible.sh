@@ -14,10 +14,10 @@
 # skips at once.
 # The Debian package's own reproducibility is check.package's.
 set -eu
-# Two independent builds: neither may take a stored object.
-# shellcheck source=checks/object_cache.sh
-. "$(dirname "$0")/object_cache.sh"
-object_cache_off
+# Two independent builds: neither may take a stored object, from a
+# launcher that the environment names or a ccache in PATH.
+unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+export CCACHE_DISABLE=1
 src=$1
 bin=$2
 private_mounts=$3

@@ -21,20 +21,13 @@ sh "$src/scripts/orig" "$tree" >/dev/null
 cd "$tree"
 case $(dpkg --print-architecture) in arm64) other=amd64 ;; *) other=arm64 ;; esac
 other=$(dpkg-architecture -a "$other" -qDEB_HOST_GNU_TYPE 2>/dev/null)
-# shellcheck source=checks/object_cache.sh
-. "$here/object_cache.sh"
 # shellcheck source=checks/lintian_policy.sh
 . "$here/lintian_policy.sh"
-# The three builds share their objects (the same flags), beside the build's;
-# the package build takes none.
-object_cache "$top/ccache" write shared
 for folder in build build/default "obj-$other"; do
   # Ninja, as the package build: GNU make takes no ':' in a path.
   { cmake -S . -B "$folder" -G Ninja -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF &&
     cmake --build "$folder"; } >"$top/folder.log" 2>&1 || { tail -n 30 "$top/folder.log" >&2; exit 1; }
 done
-object_cache_hits
-object_cache_off
 sh "$here/tree_files.sh" "$src" >"$top/expected"
 own=obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
 version=$(dpkg-parsechangelog -S Version)
