@@ -97,10 +97,7 @@ end_by() {
   [ -n "$(running)" ] || { echo "the container's service did not run within $(limit_text $((started / 20)))" >&2; exit 1; }
   kill "-$1" "$starter"
   wait "$starter" || true
-  for _ in $(seq "$ended"); do
-    [ -n "$(running)" ] || break
-    sleep 0.05
-  done
+  timeout "$((ended / 20))" pidwait -f -x "/bin/sleep $nap" || true
   if [ -n "$(running)" ]; then
     echo "a container outlived its starter, sent SIG$1, by $(limit_text $((ended / 20))): $(running)" >&2
     exit 1
