@@ -208,6 +208,12 @@ TEST_P(SandboxBeds, LeaveTheMountsAroundTheRunAsTheyWere)
 	ASSERT_EQ(got.size(), 3u) << r.out;
 	EXPECT_EQ(got[0], "0\n");
 	EXPECT_NE(got[1], "");
+	// The bed of its own is shared by the same propagate_every_mount that
+	// the run makes private with: were it not shared, no leak could show.
+	if (GetParam().own_namespace) {
+		EXPECT_NE(got[1].find(" shared:"), std::string::npos)
+			<< "the bed's mounts are not shared";
+	}
 	EXPECT_EQ(lines_not_in(got[2], got[1]), "") << "mounted around the run by it";
 	EXPECT_EQ(lines_not_in(got[1], got[2]), "") << "gone or changed around the run";
 }
