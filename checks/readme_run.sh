@@ -14,7 +14,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 trap 'exit 1' INT TERM HUP
-chmod 755 "$top"
 expected='$ intgrow
 Adding values 1 9 3 1
 1, 9, 3, 1

@@ -33,7 +33,6 @@ top=$(mktemp -d)
 disk=$(mktemp -d "$bin/tmp/reproducible.XXXXXX")
 trap 'umount "$top/tmpfs" 2>/dev/null || true; rm -rf "$top" "$disk"' EXIT
 trap 'exit 1' INT TERM HUP
-chmod 755 "$top"
 mkdir "$top/tmpfs"
 skip=
 user=
