@@ -7,7 +7,8 @@
 # its own (PRIVATE_MOUNTS, the program), where each such folder is covered
 # by an open tmpfs that holds just the next parts of the ways through it,
 # bound back in: nothing else of it shows there, and nothing changes
-# outside. Fails where USER cannot reach a PATH even so.
+# outside. Fails where USER cannot reach a PATH even so. No PATH may hold
+# a newline.
 set -eu
 private_mounts=$1
 user=$2
@@ -61,13 +62,14 @@ cover() {
   fd=3
   for way in $ways; do
     [ "$fd" -le 9 ] || { echo "open_way: more than 7 ways through $1" >&2; exit 1; }
-    eval "exec $fd<\"\$1/\$way\""
+    eval "exec $fd<\"\$1/\$way\"" || exit 1
     fd=$((fd + 1))
   done
-  mount -t tmpfs -o mode=755 open_way "$1"
+  # Called where set -e does not hold: each step stops it itself.
+  mount -t tmpfs -o mode=755 open_way "$1" || { echo "open_way: cannot cover $1" >&2; exit 1; }
   fd=3
   for way in $ways; do
-    bind_back "$fd" "$1/$way"
+    bind_back "$fd" "$1/$way" || { echo "open_way: cannot bind $1/$way back" >&2; exit 1; }
     eval "exec $fd<&-"
     fd=$((fd + 1))
   done
