@@ -27,8 +27,10 @@ for word in "$@"; do
   [ -e "$word" ] || { echo "open_way: no such file or folder: $word" >&2; exit 1; }
   paths=$paths$word$nl
 done
-[ "$word" = -- ] && [ "$words" -lt $# ] ||
-  { echo "usage: open_way.sh PRIVATE_MOUNTS USER PATH... -- COMMAND..." >&2; exit 2; }
+if [ "$word" != -- ] || [ "$words" -ge $# ]; then
+  echo "usage: open_way.sh PRIVATE_MOUNTS USER PATH... -- COMMAND..." >&2
+  exit 2
+fi
 # Whether USER can reach every path: every folder above it open to them.
 reached() {
   printf '%s' "$paths" | while IFS= read -r path; do
